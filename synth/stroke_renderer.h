@@ -11,12 +11,26 @@ struct Stroke {
   float x1, y1, x2, y2;
 };
 
-// Sample i sounds at i / 44100 s. Strokes add into it with 16-bit wrap-around.
-extern int16_t raw_samples[kSampleCount];
+// kSampleCount samples; sample i sounds at i / 44100 s. Strokes add into it
+// with 16-bit wrap-around. Allocated by allocate_sample_buffers.
+extern int16_t* raw_samples;
 
 // Attack envelope, advanced once per written sample and back to 0 whenever
 // render_stroke returns, so each stroke starts its envelope from 0.
 extern float stroke_envelope;
+
+// How a stroke sounds once the plane is turned: its earlier and later end, in
+// seconds and as the rate parameter (600 pi x pitch units, rad/s), and the
+// sample range it writes, already cut at the end of the buffer. sounds is false
+// for a stroke that writes nothing.
+struct StrokePlan {
+  bool sounds;
+  float t_start, t_end;
+  float pitch_start, pitch_end;  // pitch units; 150 Hz each
+  double rate_start, rate_end;
+  int64_t first_sample, last_sample;
+};
+StrokePlan plan_stroke(float x1, float y1, float x2, float y2);
 
 // Adds the stroke's chirp into raw_samples. The plane is turned clockwise by
 // 0.01 rad first. Strokes with equal end times, an end before 0 s or a

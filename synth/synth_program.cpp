@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <string>
 
+#include "synth/sample_buffers.h"
 #include "synth/score.h"
 #include "synth/stroke_renderer.h"
 #include "synth/wav_output.h"
@@ -29,9 +29,11 @@ int run_synth(std::FILE* out, std::FILE* err) {
 }
 
 int synthesize(std::FILE* out, std::FILE* err) {
-  // Both buffers start all zero on every run.
-  std::fill(std::begin(wav_image.samples), std::end(wav_image.samples), int16_t{0});
-  std::fill(std::begin(raw_samples), std::end(raw_samples), int16_t{0});
+  std::string error;
+  if (!allocate_sample_buffers(error)) {
+    std::fprintf(err, "synth: cannot allocate the sample buffers: %s\n", error.c_str());
+    return 1;
+  }
   fill_wav_header();
 
   compose_score();
@@ -39,7 +41,6 @@ int synthesize(std::FILE* out, std::FILE* err) {
   smooth_samples();
   say(out, "Calcule terminer");
 
-  std::string error;
   if (!write_wav(kWavFileName, error)) {
     std::fprintf(err, "synth: cannot write \"%s\": %s\n", kWavFileName, error.c_str());
     std::fflush(err);

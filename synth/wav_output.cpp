@@ -15,12 +15,13 @@
 static_assert(std::endian::native == std::endian::little,
               "samples are written straight from memory as little-endian");
 
-WavImage wav_image;
+WavImage* wav_image = nullptr;
 
 namespace {
 
 constexpr float kFilterKeep = 5.0f;
 constexpr float kFilterDivisor = 6.0f;
+constexpr double kNegligible = 1e-300;
 
 void put_u32(uint8_t* at, uint32_t v) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -53,7 +54,7 @@ mode_t creation_mode() {
 }  // namespace
 
 void fill_wav_header() {
-  uint8_t* h = wav_image.header;
+  uint8_t* h = wav_image->header;
   std::memcpy(h + 0, "RIFF", 4);
   put_u32(h + 4, kWavFileSize - 8);
   std::memcpy(h + 8, "WAVE", 4);
@@ -73,7 +74,12 @@ void smooth_samples() {
   double y = 0.0;
   for (int n = 0; n < kSampleCount; n += 2) {
     y = (static_cast<double>(raw_samples[n]) + kFilterKeep * y) / kFilterDivisor;
-    wav_image.samples[n] = static_cast<int16_t>(std::trunc(y));
+    // In silence y decays towards 0 through subnormal numbers, which cost the
+    // processor a hundred times more. Below 1e-300 it cannot change any output:
+    // it truncates to 0, and the next non-zero input (at least 1) absorbs 5y
+    // whole when it is added. So it is set to 0 there, with identical results.
+    if (std::fabs(y) < kNegligible) y = 0.0;
+    wav_image->samples[n] = static_cast<int16_t>(y);  // truncates toward zero; |y| <= 32768
   }
 }
 
@@ -85,7 +91,7 @@ bool write_wav(const char* path, std::string& error) {
     return false;
   }
   bool ok = ::fchmod(fd, creation_mode()) == 0 &&
-            write_all(fd, reinterpret_cast<const uint8_t*>(&wav_image), sizeof wav_image);
+            write_all(fd, reinterpret_cast<const uint8_t*>(wav_image), sizeof *wav_image);
   int saved = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;

@@ -13,7 +13,8 @@ struct WavImage {
 };
 static_assert(sizeof(WavImage) == kWavFileSize, "the image is the file, byte for byte");
 
-extern WavImage wav_image;
+// Allocated by allocate_sample_buffers.
+extern WavImage* wav_image;
 
 // Stores the 13 header fields (RIFF/WAVE, PCM, mono, 44100 Hz, 16-bit).
 void fill_wav_header();

@@ -1,0 +1,77 @@
+// Rendering the whole score against its floor: a loop that makes as many
+// sine calls as the renderer does. Prints the ratio measured in this run.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "synth/sample_buffers.h"
+#include "synth/score.h"
+#include "synth/stroke_renderer.h"
+
+namespace {
+
+// One sine call per written sample.
+int64_t score_sine_count() {
+  int64_t n = 0;
+  for (const Stroke& s : score_strokes()) {
+    const StrokePlan p = plan_stroke(s.x1, s.y1, s.x2, s.y2);
+    if (p.sounds) n += p.last_sample - p.first_sample + 1;
+  }
+  return n;
+}
+
+void BM_SineFloor(benchmark::State& state) {
+  const int64_t n = score_sine_count();
+  for (auto _ : state) {
+    double acc = 0;
+    for (int64_t i = 0; i < n; ++i) acc += std::sin(static_cast<double>(i % 22050) * 0.05);
+    benchmark::DoNotOptimize(acc);
+  }
+  state.counters["sines"] = static_cast<double>(n);
+}
+
+void BM_RenderScore(benchmark::State& state) {
+  std::string error;
+  if (!allocate_sample_buffers(error)) state.SkipWithError(error.c_str());
+  for (auto _ : state) {
+    std::fill(raw_samples, raw_samples + kSampleCount, int16_t{0});
+    compose_score();
+    benchmark::DoNotOptimize(raw_samples[20000]);
+  }
+}
+
+BENCHMARK(BM_SineFloor)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_RenderScore)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// Keeps the median of each benchmark so the ratio can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+        medians[r.run_name.function_name] = r.GetAdjustedRealTime();
+      }
+    }
+  }
+  std::map<std::string, double> medians;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto& m = reporter.medians;
+  if (m.count("BM_SineFloor") && m.count("BM_RenderScore")) {
+    std::printf("render score / sine floor = %.2f (goal <= 1.30)\n",
+                m.at("BM_RenderScore") / m.at("BM_SineFloor"));
+  }
+  benchmark::Shutdown();
+  return 0;
+}
