@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <string>
 
+#include "bench/ratio_reporter.h"
 #include "synth/sample_buffers.h"
 #include "synth/score.h"
 #include "synth/stroke_renderer.h"
@@ -47,30 +47,15 @@ void BM_RenderScore(benchmark::State& state) {
 BENCHMARK(BM_SineFloor)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_RenderScore)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
-// Keeps the median of each benchmark so the ratio can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-        medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-      }
-    }
-  }
-  std::map<std::string, double> medians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto& m = reporter.medians;
-  if (m.count("BM_SineFloor") && m.count("BM_RenderScore")) {
+  if (reporter.has("BM_SineFloor") && reporter.has("BM_RenderScore")) {
     std::printf("render score / sine floor = %.2f (goal <= 1.30)\n",
-                m.at("BM_RenderScore") / m.at("BM_SineFloor"));
+                reporter.median("BM_RenderScore") / reporter.median("BM_SineFloor"));
   }
   benchmark::Shutdown();
   return 0;

@@ -1,0 +1,28 @@
+// The sound seam of the player: what the frame loop asks of whatever plays the
+// file. The real engine (libsndfile, SDL2, FFTW) and the test fakes both fill
+// this table; the frame loop does not know which one it talks to.
+#pragma once
+
+struct AudioStream;  // opaque, owned by the engine
+
+inline constexpr int kSpectrumBands = 512;  // band k covers k * 44100 / 1024 Hz; band 0 is DC
+
+struct AudioEngine {
+  // Prepares playback at 44100 Hz. Failures show up as a stream that will not open.
+  void (*init)();
+  // Opens the named sound file; null when it cannot be opened.
+  AudioStream* (*open_stream)(const char* path);
+  // Switches the spectrum analysis of what is playing on or off.
+  void (*set_analysis)(bool on);
+  // Starts playback, which then runs by itself.
+  void (*play)(AudioStream* stream);
+  // The current spectrum: kSpectrumBands values, lowest band first, always valid
+  // (all zero before playback, after the end and while the analysis is off).
+  const float* (*spectrum)();
+  void (*close_stream)(AudioStream* stream);
+  void (*close)();
+};
+
+// The engine the player uses; set once where the program is wired.
+void use_audio_engine(const AudioEngine* engine);
+const AudioEngine& audio_engine();

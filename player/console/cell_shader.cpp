@@ -1,0 +1,112 @@
+#include "player/console/cell_shader.h"
+
+#include "player/console/color_table.h"
+
+ConsoleFrame console_frame;
+
+namespace {
+
+// Glyph ramps, code page 850 bytes, from "the colour is the background" to
+// "halfway to the foreground". Each keeps its terminating zero, never chosen.
+constexpr uint8_t ramp_marks[] = {0x20, 0xF9, 0xFA, 0xFB, 0xFB, 0xFD, 0xFE, 0};
+constexpr uint8_t ramp_ascii[] = {0x20, 0x2E, 0x82, 0x3A, 0x5E, 0x2B, 0x2A, 0x2F,
+                                  0x5B, 0x6F, 0x33, 0x74, 0x70, 0x6C, 0x65, 0x6B,
+                                  0x49, 0x41, 0x57, 0x4D, 0xB0, 0};
+constexpr uint8_t ramp_digits[] = " 1234567890";
+constexpr uint8_t ramp_half_block[] = {0x20, 0xDC, 0};
+constexpr uint8_t ramp_triangles[] = {0x20, 0x10, 0x11, 0x1E, 0x1F, 0};
+constexpr uint8_t ramp_shade[] = {0x20, 0xB0, 0xB1, 0xB2, 0};
+constexpr uint8_t ramp_box[] = {0xB3, 0xB4, 0xB9, 0xBA, 0xBB, 0xBC, 0xBF, 0xC0,
+                                0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC8, 0xC9, 0xCA,
+                                0xCB, 0xCC, 0xCD, 0xCE, 0xCF, 0xD9, 0xDA, 0};
+constexpr uint8_t ramp_word[] = " cleaner";
+constexpr uint8_t ramp_letters[] = " AdinpsZ";
+
+// trunc(count - count * ratio), in double, where it is exact.
+int step(int count, double ratio) { return static_cast<int>(count - count * ratio); }
+
+// Ramp lookup by its length (the terminating zero not counted).
+template <int N>
+uint8_t from_ramp(const uint8_t (&ramp)[N], double ratio) {
+  return ramp[step(N - 1, ratio)];
+}
+
+uint8_t arrows(double ratio) { return static_cast<uint8_t>(static_cast<int>(29 - 6 * ratio)); }
+
+// Styles 10 and 11: four rules laid out as a checkerboard of size x size blocks.
+uint8_t checker(int32_t n, int size, double ratio) {
+  const int a = (n % kConsoleColumns / size) % 2;
+  const int b = (n / kConsoleColumns / size) % 2;
+  if (a == 0 && b == 0) return arrows(ratio);
+  if (a == 1 && b == 0) return ramp_ascii[step(20, ratio)];  // 20, not the ramp's 21
+  if (a == 0) return from_ramp(ramp_triangles, ratio);
+  return from_ramp(ramp_shade, ratio);
+}
+
+uint8_t glyph_for(CellStyle style, int32_t n, double ratio) {
+  switch (style) {
+    case style_ascii: return from_ramp(ramp_ascii, ratio);
+    case style_digits: return from_ramp(ramp_digits, ratio);
+    case style_half_block: return from_ramp(ramp_half_block, ratio);
+    case style_triangles: return from_ramp(ramp_triangles, ratio);
+    case style_shade: return from_ramp(ramp_shade, ratio);
+    case style_box: return from_ramp(ramp_box, ratio);
+    case style_accents: return static_cast<uint8_t>(static_cast<int>(165 - 36 * ratio));
+    case style_symbols: return static_cast<uint8_t>(static_cast<int>(7 - 6 * ratio));
+    case style_arrows: return arrows(ratio);
+    case style_checker_2: return checker(n, 2, ratio);
+    case style_checker_10: return checker(n, 10, ratio);
+    case style_word: return from_ramp(ramp_word, ratio);
+    case style_letters: return from_ramp(ramp_letters, ratio);
+    default: return from_ramp(ramp_marks, ratio);
+  }
+}
+
+int quantise(float c) { return static_cast<int>(static_cast<double>(c) * 63); }
+
+inline void shade(int32_t n, float r, float g, float b, CellStyle style) {
+  if (!(r >= 0 && g >= 0 && b >= 0 && r <= 1 && g <= 1 && b <= 1)) return;
+  const int i = quantise(r) * 4096 + quantise(g) * 64 + quantise(b);
+  console_frame.attributes[n] =
+      static_cast<uint16_t>(color_table.background[i] | color_table.foreground[i]);
+  console_frame.glyphs[n] = glyph_for(style, n, color_table.ratio[i]);
+}
+
+// A column at a time, for the resolve: the range guard and the quantisation
+// run over all 150 channels in loops the compiler vectorises, then each cell
+// in range is looked up. GlyphRule turns a ratio (and a cell) into a glyph, so
+// the style is chosen once per column and not per cell.
+template <typename GlyphRule>
+[[gnu::always_inline]] inline void shade_column_with(int x, const float* rgb, GlyphRule rule) {
+  constexpr int kChannels = 3 * kConsoleRows;
+  int q[kChannels];
+  int in_range[kChannels];
+  for (int k = 0; k < kChannels; ++k) {
+    q[k] = static_cast<int>(static_cast<double>(rgb[k]) * 63);
+    in_range[k] = (rgb[k] >= 0) & (rgb[k] <= 1);  // NaN fails both
+  }
+  for (int y = 0; y < kConsoleRows; ++y) {
+    const int* c = q + 3 * y;
+    const int* ok = in_range + 3 * y;
+    if (!(ok[0] & ok[1] & ok[2])) continue;
+    const int i = c[0] * 4096 + c[1] * 64 + c[2];
+    const int32_t n = x + kConsoleColumns * y;
+    console_frame.attributes[n] =
+        static_cast<uint16_t>(color_table.background[i] | color_table.foreground[i]);
+    console_frame.glyphs[n] = rule(n, static_cast<double>(color_table.ratio[i]));
+  }
+}
+
+}  // namespace
+
+void shade_cell(int32_t n, float r, float g, float b, CellStyle style) { shade(n, r, g, b, style); }
+
+__attribute__((target_clones("avx2", "default"))) void shade_column(int x, const float* rgb,
+                                                                    CellStyle style) {
+  if (style == style_marks || style < 0 || style > style_letters) {
+    // The frame loop's style: a fixed ramp.
+    shade_column_with(x, rgb, [](int32_t, double ratio) { return from_ramp(ramp_marks, ratio); });
+  } else {
+    shade_column_with(x, rgb, [style](int32_t n, double ratio) { return glyph_for(style, n, ratio); });
+  }
+}

@@ -1,0 +1,17 @@
+// An audio engine for tests: no sound, a spectrum the test sets, and a log of
+// the calls made, in order.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "player/audio_engine.h"
+
+struct FakeAudio {
+  float spectrum[kSpectrumBands] = {};
+  bool stream_opens = true;
+  std::vector<std::string> calls;
+
+  // Installs this fake as the player's engine (one at a time).
+  void install();
+};
