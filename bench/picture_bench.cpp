@@ -33,7 +33,7 @@ void BM_BuildColorTable(benchmark::State& state) {
 // then blend and shade all 4000 cells.
 void BM_SpectrogramAndResolveFrame(benchmark::State& state) {
   static FakeAudio audio;
-  for (int k = 0; k < kSpectrumBands; ++k) audio.spectrum[k] = 0;
+  for (int k = 0; k < kSpectrumBands; ++k) audio.spectrum[k] = (k % 37) / (37 * 30.0f);  // 30x lands in [0, 1]
   audio.install();
   build_color_table();
   float t = 0.0f;

@@ -72,24 +72,39 @@ inline void shade(int32_t n, float r, float g, float b, CellStyle style) {
   console_frame.glyphs[n] = glyph_for(style, n, color_table.ratio[i]);
 }
 
-// A column at a time, for the resolve: the range guard and the quantisation
-// run over all 150 channels in loops the compiler vectorises, then each cell
-// in range is looked up. GlyphRule turns a ratio (and a cell) into a glyph, so
-// the style is chosen once per column and not per cell.
+// A column at a time, for the resolve. The loops over all 150 channels have
+// no branches, so the compiler vectorises them: one marks which channels are
+// in range (NaN is not) and zeroes the others so that only in-range values are
+// converted, one quantises and weighs each channel by its place in the table
+// index (4096, 64, 1). A cell's index is then the sum of its three. GlyphRule
+// turns a ratio (and a cell) into a glyph, so the style is chosen once per
+// column, not per cell.
+constexpr int kColumnChannels = 3 * kConsoleRows;
+
+struct ChannelWeights {
+  int w[kColumnChannels];
+  constexpr ChannelWeights() : w() {
+    for (int k = 0; k < kColumnChannels; ++k) w[k] = k % 3 == 0 ? 4096 : (k % 3 == 1 ? 64 : 1);
+  }
+};
+constexpr ChannelWeights kWeights;
+
 template <typename GlyphRule>
 [[gnu::always_inline]] inline void shade_column_with(int x, const float* rgb, GlyphRule rule) {
-  constexpr int kChannels = 3 * kConsoleRows;
-  int q[kChannels];
-  int in_range[kChannels];
-  for (int k = 0; k < kChannels; ++k) {
-    q[k] = static_cast<int>(static_cast<double>(rgb[k]) * 63);
-    in_range[k] = (rgb[k] >= 0) & (rgb[k] <= 1);  // NaN fails both
+  int in_range[kColumnChannels];
+  float safe[kColumnChannels];
+  for (int k = 0; k < kColumnChannels; ++k) {
+    in_range[k] = (rgb[k] >= 0.0f) & (rgb[k] <= 1.0f);
+    safe[k] = in_range[k] ? rgb[k] : 0.0f;
+  }
+  int part[kColumnChannels];
+  for (int k = 0; k < kColumnChannels; ++k) {
+    part[k] = static_cast<int>(static_cast<double>(safe[k]) * 63) * kWeights.w[k];
   }
   for (int y = 0; y < kConsoleRows; ++y) {
-    const int* c = q + 3 * y;
-    const int* ok = in_range + 3 * y;
-    if (!(ok[0] & ok[1] & ok[2])) continue;
-    const int i = c[0] * 4096 + c[1] * 64 + c[2];
+    const int k = 3 * y;
+    if (!(in_range[k] & in_range[k + 1] & in_range[k + 2])) continue;
+    const int i = part[k] + part[k + 1] + part[k + 2];
     const int32_t n = x + kConsoleColumns * y;
     console_frame.attributes[n] =
         static_cast<uint16_t>(color_table.background[i] | color_table.foreground[i]);
