@@ -3,19 +3,26 @@
 namespace {
 
 FakeAudio* active = nullptr;
+void record(const std::string& what) {
+  if (active->log != nullptr) active->log->push_back(what);
+}
+
 AudioStream* const kStream = reinterpret_cast<AudioStream*>(0x5eed);
 
 const AudioEngine kEngine = {
-    [] { active->calls.push_back("init"); },
+    [] { record("init"); },
     [](const char* path) -> AudioStream* {
-      active->calls.push_back(std::string("open ") + path);
+      record(std::string("open ") + path);
       return active->stream_opens ? kStream : nullptr;
     },
-    [](bool on) { active->calls.push_back(on ? "analysis on" : "analysis off"); },
-    [](AudioStream*) { active->calls.push_back("play"); },
-    []() -> const float* { return active->spectrum; },
-    [](AudioStream*) { active->calls.push_back("close stream"); },
-    [] { active->calls.push_back("close"); },
+    [](bool on) { record(on ? "analysis on" : "analysis off"); },
+    [](AudioStream*) { record("play"); },
+    []() -> const float* {
+      record("spectrum");
+      return active->spectrum;
+    },
+    [](AudioStream*) { record("close stream"); },
+    [] { record("close"); },
 };
 
 }  // namespace

@@ -10,7 +10,7 @@
 struct FakeAudio {
   float spectrum[kSpectrumBands] = {};
   bool stream_opens = true;
-  std::vector<std::string> calls;
+  std::vector<std::string>* log = nullptr;  // where calls are recorded, in order
 
   // Installs this fake as the player's engine (one at a time).
   void install();

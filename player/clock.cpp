@@ -1,0 +1,23 @@
+#include "player/clock.h"
+
+#include <chrono>
+
+namespace {
+
+const Clock* current = nullptr;
+
+const std::chrono::steady_clock::time_point program_start = std::chrono::steady_clock::now();
+
+uint32_t steady_ms() {
+  const auto since = std::chrono::steady_clock::now() - program_start;
+  return static_cast<uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+}
+
+const Clock kMonotonic{steady_ms};
+
+}  // namespace
+
+void use_clock(const Clock* clock) { current = clock; }
+const Clock& clock_source() { return *current; }
+const Clock* monotonic_clock() { return &kMonotonic; }

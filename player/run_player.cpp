@@ -1,0 +1,53 @@
+#include "player/run_player.h"
+
+#include <cstdio>
+
+#include "player/audio_engine.h"
+#include "player/clock.h"
+#include "player/console/color_table.h"
+#include "player/console/console_device.h"
+#include "player/render/resolve.h"
+#include "player/spectrogram.h"
+#include "synth/wav_format.h"
+
+namespace {
+
+constexpr float kShowSeconds = 60.0f;
+constexpr const char* kBoxCaption = "Incorrect fmod.DLL";
+constexpr const char* kBoxText = "Impossible d'ouvrir le son, gener par le synthe Sonfrel";
+
+}  // namespace
+
+int run_player() {
+  const ConsoleDevice& console = console_device();
+  const AudioEngine& audio = audio_engine();
+  const Clock& clock = clock_source();
+
+  console.init();
+  build_color_table();
+  audio.init();
+  AudioStream* stream = audio.open_stream(kWavFileName);
+  if (stream == nullptr) {
+    console.message_box(kBoxCaption, kBoxText);
+    console.close();
+    std::fprintf(stderr, "%s: %s\n", kBoxCaption, kBoxText);
+    return kExitNoSound;
+  }
+  audio.set_analysis(true);
+  audio.play(stream);
+  // The start is held as a float count of milliseconds.
+  const float start = static_cast<float>(clock.now_ms());
+
+  float t;
+  do {
+    t = static_cast<float>((static_cast<double>(clock.now_ms()) - start) / 1000.0);
+    update_spectrogram(t);
+    resolve_frame(style_marks);
+    if (console.present()) return 0;  // Escape: at once, after this frame
+  } while (t < kShowSeconds);
+
+  audio.set_analysis(false);
+  audio.close_stream(stream);
+  audio.close();
+  return 0;
+}

@@ -1,0 +1,31 @@
+// The spectrum of a sound at a playback position: the FFT of the 1024 samples
+// up to it, through a Hann window, as 512 bands of 44100 / 1024 Hz (band 0 is
+// DC), scaled so that a full-scale sine reads about 1.0 at its band.
+#pragma once
+
+#include "player/audio_engine.h"
+
+struct fftwf_plan_s;
+
+class SpectrumAnalyzer {
+ public:
+  static constexpr int kWindow = 1024;
+
+  SpectrumAnalyzer();  // makes the FFT plan, once
+  ~SpectrumAnalyzer();
+  SpectrumAnalyzer(const SpectrumAnalyzer&) = delete;
+  SpectrumAnalyzer& operator=(const SpectrumAnalyzer&) = delete;
+
+  // Analyses samples[position - 1024, position), reading zeros outside
+  // [0, count); returns kSpectrumBands values.
+  const float* analyse(const float* samples, long count, long position);
+  // All zeros: before playback, after the end, analysis off.
+  const float* silence();
+
+ private:
+  float* in_;        // fftwf_malloc'd, kWindow
+  void* out_;        // fftwf_complex[kWindow / 2 + 1]
+  fftwf_plan_s* plan_;
+  float window_[kWindow];
+  float bands_[kSpectrumBands];
+};

@@ -1,0 +1,83 @@
+#include "player/console/ansi_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <string>
+
+#include "player/console/cp850.h"
+
+namespace {
+
+std::string encode(const ConsoleFrame* previous, const ConsoleFrame& next,
+                   EncodeArea area = EncodeArea{}) {
+  std::string out;
+  encode_frame(previous, next, area, out);
+  return out;
+}
+
+ConsoleFrame filled(uint8_t glyph, uint16_t attribute) {
+  ConsoleFrame f;
+  for (int n = 0; n < kConsoleCells; ++n) {
+    f.glyphs[n] = glyph;
+    f.attributes[n] = attribute;
+  }
+  return f;
+}
+
+TEST(AnsiEncoder, ConsoleColoursMapToAnsiNumbers) {
+  // Console: bit 0 blue, bit 2 red. ANSI: bit 0 red, bit 2 blue.
+  const int want[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  for (int c = 0; c < 16; ++c) EXPECT_EQ(ansi_color(c), want[c]) << c;
+}
+
+TEST(AnsiEncoder, OneCellChangedGivesOnePositionOneColourOneGlyph) {
+  const ConsoleFrame before = filled(0x20, 0x04);
+  ConsoleFrame after = before;
+  const int n = 5 + 80 * 2;  // column 5, row 2
+  after.glyphs[n] = 0xFA;    // middle dot
+  after.attributes[n] = 0xC9;  // bright red on... background 12, foreground 9
+  // Background 12 (red, bright) is ANSI 9 -> 101; foreground 9 (blue, bright) is ANSI 12 -> 94.
+  EXPECT_EQ(encode(&before, after), "\033[3;6H\033[94;101m\u00B7");
+  EXPECT_EQ(encode(&after, after), "");
+}
+
+TEST(AnsiEncoder, GlyphsAreUtf8WithPcSymbolsBelowSpace) {
+  struct Case {
+    uint8_t byte;
+    const char* utf8;
+  } cases[] = {{0x10, "\u25BA"}, {0x18, "\u2191"}, {0x01, "\u263A"}, {0x7F, "\u2302"},
+               {0xB0, "\u2591"}, {0xC4, "\u2500"}, {0x82, "\u00E9"}, {0xDC, "\u2584"},
+               {0x41, "A"},      {0x00, " "}};
+  for (const Case& c : cases) {
+    char out[3];
+    EXPECT_EQ(std::string(out, static_cast<size_t>(cp850_utf8(c.byte, out))), c.utf8)
+        << std::hex << int(c.byte);
+  }
+}
+
+TEST(AnsiEncoder, RunsOfCellsShareOnePositionAndColourChangesOnlyWhereNeeded) {
+  const ConsoleFrame before = filled(0x20, 0x04);
+  ConsoleFrame after = before;
+  for (int x = 10; x < 13; ++x) after.glyphs[x + 80 * 7] = 'A' + (x - 10);
+  after.attributes[12 + 80 * 7] = 0x1F;
+  EXPECT_EQ(encode(&before, after), "\033[8;11H\033[31;40mAB\033[97;44mC");
+}
+
+TEST(AnsiEncoder, FullFrameEndsAtTheBottomRightCellAndRepositionsEachRow) {
+  const std::string out = encode(nullptr, filled('x', 0x07));
+  // 4000 glyphs, one colour change, one cursor position per row.
+  EXPECT_EQ(std::count(out.begin(), out.end(), 'x'), 4000);
+  EXPECT_EQ(out.rfind("\033[50;1H"), out.size() - 80 - 7);
+  EXPECT_EQ(out.find("\033["), 0u);
+  EXPECT_EQ(out.substr(out.size() - 1), "x");
+}
+
+TEST(AnsiEncoder, ClippedAreaDrawsOnlyWhatFits) {
+  const std::string out = encode(nullptr, filled('x', 0x07), EncodeArea{40, 23});
+  EXPECT_EQ(std::count(out.begin(), out.end(), 'x'), 40 * 23);
+  EXPECT_EQ(out.find("\033[24;"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "player/sound_decoder.h"
+#include "player/spectrum_analyzer.h"
+#include "support/wav_builder.h"
+
+namespace {
+
+std::vector<float> sine(double hz, double amplitude, int count) {
+  std::vector<float> s(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    s[static_cast<size_t>(i)] = static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * hz * i / 44100));
+  }
+  return s;
+}
+
+TEST(Spectrum, PureSineLandsInItsBandAtItsAmplitude) {
+  SpectrumAnalyzer analyzer;
+  struct Case {
+    int band;
+    double amplitude;
+  } cases[] = {{20, 1.0}, {45, 0.5}, {100, 0.02}};
+  for (const Case& c : cases) {
+    const std::vector<float> s = sine(c.band * 44100.0 / 1024, c.amplitude, 8192);
+    const float* bands = analyzer.analyse(s.data(), static_cast<long>(s.size()), 5000);
+    EXPECT_NEAR(bands[c.band], c.amplitude, 0.01 * c.amplitude) << "band " << c.band;
+    EXPECT_LT(bands[c.band + 3], 0.01 * c.amplitude);
+    EXPECT_LT(bands[c.band - 3], 0.01 * c.amplitude);
+  }
+}
+
+TEST(Spectrum, SilenceAndPositionsOutsideTheSoundReadZero) {
+  SpectrumAnalyzer analyzer;
+  const std::vector<float> quiet(4096, 0.0f);
+  const std::vector<float> loud = sine(1000, 1.0, 4096);
+  for (const float* bands : {analyzer.analyse(quiet.data(), 4096, 3000),
+                             analyzer.analyse(loud.data(), 4096, 0),
+                             analyzer.analyse(loud.data(), 4096, 4096 + 1024), analyzer.silence()}) {
+    for (int k = 0; k < kSpectrumBands; ++k) ASSERT_EQ(bands[k], 0.0f) << k;
+  }
+}
+
+TEST(SoundDecoder, ReadsTheSynthFormatAlsoWithBlockAlignFour) {
+  const std::vector<int16_t> samples = {0, 1000, -1000, 32767, -32768, 0};
+  for (uint16_t align : {2, 4}) {
+    WavFields f;
+    f.block_align = align;
+    const std::string wav = make_wav(f, pcm16(samples));
+    DecodedSound sound;
+    std::string error;
+    ASSERT_TRUE(decode_sound_memory(reinterpret_cast<const uint8_t*>(wav.data()), wav.size(), sound,
+                                    error))
+        << "block align " << align << ": " << error;
+    ASSERT_EQ(sound.samples.size(), samples.size());
+    EXPECT_FLOAT_EQ(sound.samples[1], 1000 / 32768.0f);
+    EXPECT_FLOAT_EQ(sound.samples[4], -1.0f);
+  }
+}
+
+TEST(SoundDecoder, MixesDownResamplesAndKeepsSixtySeconds) {
+  // 70 s of stereo at 48 kHz: left +0.5, right -0.25.
+  const int frames = 70 * 48000;
+  std::string data;
+  data.reserve(static_cast<size_t>(frames) * 4);
+  for (int i = 0; i < frames; ++i) {
+    put_le(data, static_cast<uint16_t>(16384), 2);
+    put_le(data, static_cast<uint16_t>(static_cast<int16_t>(-8192)), 2);
+  }
+  WavFields f;
+  f.channels = 2;
+  f.rate = 48000;
+  const std::string wav = make_wav(f, data);
+  DecodedSound sound;
+  std::string error;
+  ASSERT_TRUE(decode_sound_memory(reinterpret_cast<const uint8_t*>(wav.data()), wav.size(), sound, error))
+      << error;
+  // The resampler keeps back the last few hundred samples of its filter.
+  EXPECT_NEAR(static_cast<double>(sound.samples.size()), kShowSamples, 1024);
+  EXPECT_LE(sound.samples.size(), static_cast<size_t>(kShowSamples));
+  EXPECT_NEAR(sound.samples[sound.samples.size() / 2], 0.125, 1e-3);
+}
+
+}  // namespace
