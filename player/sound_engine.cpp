@@ -20,6 +20,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kDeviceBuffer = 1024;  // samples per callback
 
+
 // Where playback stands, shared with SDL's audio thread without a lock: the
 // callback stores the first sample of the buffer it hands over and the time
 // it did, packed into one atomic word (time in microseconds since the stream
@@ -116,7 +117,7 @@ AudioStream* open_stream(const char* path) {
 
 void set_analysis(bool on) {
   engine.analysis = on;
-  if (on && !engine.analyzer) engine.analyzer = std::make_unique<SpectrumAnalyzer>();
+  if (on && !engine.analyzer) engine.analyzer = std::make_unique<SpectrumAnalyzer>(kSpectrumGain);
 }
 
 void play(AudioStream* stream) {
@@ -133,7 +134,7 @@ void play(AudioStream* stream) {
 }
 
 const float* spectrum() {
-  if (!engine.analyzer) engine.analyzer = std::make_unique<SpectrumAnalyzer>();
+  if (!engine.analyzer) engine.analyzer = std::make_unique<SpectrumAnalyzer>(kSpectrumGain);
   if (!engine.analysis || engine.playing == nullptr) return engine.analyzer->silence();
   const long at = audible_position(engine.state);
   if (at >= engine.state.count + SpectrumAnalyzer::kWindow) return engine.analyzer->silence();

@@ -11,7 +11,7 @@ namespace {
 constexpr float kScale = 4.0f / SpectrumAnalyzer::kWindow;
 }  // namespace
 
-SpectrumAnalyzer::SpectrumAnalyzer()
+SpectrumAnalyzer::SpectrumAnalyzer(float gain)
     : in_(fftwf_alloc_real(kWindow)),
       out_(fftwf_alloc_complex(kWindow / 2 + 1)),
       plan_(fftwf_plan_dft_r2c_1d(kWindow, in_, static_cast<fftwf_complex*>(out_), FFTW_ESTIMATE)) {
@@ -19,6 +19,7 @@ SpectrumAnalyzer::SpectrumAnalyzer()
     window_[n] = static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * n / kWindow));
   }
   for (float& b : bands_) b = 0.0f;
+  scale_ = kScale * gain;
 }
 
 SpectrumAnalyzer::~SpectrumAnalyzer() {
@@ -35,7 +36,7 @@ const float* SpectrumAnalyzer::analyse(const float* samples, long count, long po
   }
   fftwf_execute(plan_);
   const auto* out = static_cast<const fftwf_complex*>(out_);
-  for (int k = 0; k < kSpectrumBands; ++k) bands_[k] = std::hypot(out[k][0], out[k][1]) * kScale;
+  for (int k = 0; k < kSpectrumBands; ++k) bands_[k] = std::hypot(out[k][0], out[k][1]) * scale_;
   return bands_;
 }
 

@@ -1,6 +1,7 @@
 // The spectrum of a sound at a playback position: the FFT of the 1024 samples
 // up to it, through a Hann window, as 512 bands of 44100 / 1024 Hz (band 0 is
-// DC), scaled so that a full-scale sine reads about 1.0 at its band.
+// DC), scaled so that a sine of amplitude A (full scale 1.0) reads about
+// gain * A at its band.
 #pragma once
 
 #include "player/audio_engine.h"
@@ -11,7 +12,7 @@ class SpectrumAnalyzer {
  public:
   static constexpr int kWindow = 1024;
 
-  SpectrumAnalyzer();  // makes the FFT plan, once
+  explicit SpectrumAnalyzer(float gain = 1.0f);  // makes the FFT plan, once
   ~SpectrumAnalyzer();
   SpectrumAnalyzer(const SpectrumAnalyzer&) = delete;
   SpectrumAnalyzer& operator=(const SpectrumAnalyzer&) = delete;
@@ -28,4 +29,5 @@ class SpectrumAnalyzer {
   fftwf_plan_s* plan_;
   float window_[kWindow];
   float bands_[kSpectrumBands];
+  float scale_;
 };

@@ -4,10 +4,10 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ ninja-build pkg-config
+  cmake g++ ninja-build pkg-config zlib1g-dev
   libsndfile1-dev libsdl2-dev libfftw3-dev
   libgtest-dev libbenchmark-dev libvterm-dev
-  sox tmux hyperfine
+  sox tmux hyperfine python3-pil fonts-dejavu-core
 )
 
 missing=()

@@ -126,9 +126,8 @@ EncodeArea picture_area() {
 }
 
 void append_small_notice(std::string& s) {
-  std::string notice = "plumatide needs an 80x50 terminal; this one is " +
-                       std::to_string(term.columns) + "x" + std::to_string(term.rows) +
-                       ": enlarge it to see the whole picture.";
+  std::string notice = "The show needs 80x50; this terminal is " + std::to_string(term.columns) +
+                       "x" + std::to_string(term.rows) + ". Enlarge it to see it all.";
   if (static_cast<int>(notice.size()) > term.columns) notice.resize(static_cast<size_t>(term.columns));
   s += "\033[" + std::to_string(term.rows) + ";1H\033[0m\033[2K" + notice;
 }

@@ -1,0 +1,131 @@
+// The real player in an 80 x 50 pseudo-terminal, its screen read back.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "support/pty_session.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PlayerTerminalTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    show_dir_ = new TempDir;
+    const std::string cmd = std::string("cd '") + show_dir_->path().string() + "' && '" +
+                            SYNTH_PATH + "' > /dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  static void TearDownTestSuite() { delete show_dir_; }
+
+  static std::string show_dir() { return show_dir_->path().string(); }
+
+  // Escape, signals and the message box must all leave the terminal as it was.
+  static void expect_terminal_restored(const PtySession& s) {
+    EXPECT_TRUE(same_settings(s.settings_before(), s.settings_now()));
+    EXPECT_TRUE(s.cursor_visible());
+  }
+
+  static TempDir* show_dir_;
+};
+
+TempDir* PlayerTerminalTest::show_dir_ = nullptr;
+
+TEST_F(PlayerTerminalTest, ScreenShowsTheFrameInItsGlyphsAndColours) {
+  PtySession s({PLAYER_PATH}, show_dir(), 80, 50);
+  s.pump(150);  // before the first sound at 0.25 s every cell is black
+  ASSERT_TRUE(s.running());
+  EXPECT_FALSE(s.cursor_visible());
+  for (int y = 0; y < 50; ++y) {
+    for (int x = 0; x < 80; ++x) {
+      const ScreenCell c = s.cell(x, y);
+      // Colour (0, 0, 0): a blank, black background (0) and dark red foreground (ANSI 1).
+      ASSERT_EQ(c.ch, U' ') << x << "," << y;
+      ASSERT_EQ(c.fg, 1) << x << "," << y;
+      ASSERT_EQ(c.bg, 0) << x << "," << y;
+    }
+  }
+  s.pump(1500);  // "H" has entered on the right
+  const std::set<char32_t> style_marks = {U' ', U'\u00A8', U'\u00B7', U'\u00B9'};
+  int lit = 0;
+  for (int y = 0; y < 50; ++y) {
+    for (int x = 0; x < 80; ++x) {
+      const ScreenCell c = s.cell(x, y);
+      ASSERT_TRUE(style_marks.count(c.ch)) << "glyph U+" << std::hex << int(c.ch) << " at " << std::dec
+                                           << x << "," << y;
+      ASSERT_GE(c.bg, 0);
+      lit += c.bg != 0 || c.ch != U' ';
+    }
+  }
+  EXPECT_GT(lit, 20);
+  s.send("\033");
+  EXPECT_EQ(s.wait(2000), 0);
+}
+
+TEST_F(PlayerTerminalTest, OnlyTheEscapeKeyEndsTheShow) {
+  PtySession s({PLAYER_PATH}, show_dir(), 80, 50);
+  s.pump(300);
+  for (const char* key : {"\033[A", "\033[1~", "\033OP", "\033[15~", "x", "\r"}) {
+    s.send(key);
+    s.pump(100);
+    ASSERT_TRUE(s.running()) << "ended by " << key + 1;
+  }
+  s.send("\033");
+  const int status = s.wait(2000);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  expect_terminal_restored(s);
+}
+
+TEST_F(PlayerTerminalTest, SignalsEndItWithTheTerminalRestored) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    PtySession s({PLAYER_PATH}, show_dir(), 80, 50);
+    s.pump(300);
+    s.signal(sig);
+    const int status = s.wait(2000);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << sig << ", status " << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    expect_terminal_restored(s);
+  }
+}
+
+TEST_F(PlayerTerminalTest, MissingSoundShowsTheBoxAndExitsOne) {
+  TempDir empty;
+  PtySession s({PLAYER_PATH}, empty.path().string(), 80, 50);
+  s.pump(500);
+  std::string screen;
+  for (int y = 0; y < 50; ++y) screen += s.row_text(y) + "\n";
+  EXPECT_NE(screen.find("Incorrect fmod.DLL"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Impossible d'ouvrir le son, gener par le synthe Sonfrel"), std::string::npos);
+  EXPECT_NE(screen.find("[ OK ]"), std::string::npos);
+  ASSERT_TRUE(s.running());
+  s.send("\r");
+  const int status = s.wait(2000);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  expect_terminal_restored(s);
+}
+
+TEST_F(PlayerTerminalTest, SmallTerminalIsClippedAndTold) {
+  PtySession s({PLAYER_PATH}, show_dir(), 80, 24);
+  s.pump(400);
+  EXPECT_NE(s.row_text(23).find("needs 80x50"), std::string::npos) << s.row_text(23);
+  s.send("\033");
+  EXPECT_EQ(s.wait(2000), 0);
+}
+
+TEST(PlayerOutput, NotATerminalIsToldAndExitsTwo) {
+  const std::string cmd = std::string("'") + PLAYER_PATH + "' > /dev/null 2>&1 < /dev/null";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+#include "support/pty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <stdexcept>
+
+struct PtyCallbacks {
+  static int settermprop(VTermProp prop, VTermValue* val, void* user) {
+    auto* s = static_cast<PtySession*>(user);
+    if (prop == VTERM_PROP_CURSORVISIBLE) s->cursor_visible_ = val->boolean != 0;
+    return 1;
+  }
+};
+
+namespace {
+
+const VTermScreenCallbacks kCallbacks = {
+    nullptr, nullptr, nullptr, PtyCallbacks::settermprop, nullptr, nullptr, nullptr, nullptr,
+};
+
+int64_t now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+int color_index(const VTermColor& c, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
+  if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
+  return -2;
+}
+
+}  // namespace
+
+PtySession::PtySession(const std::vector<std::string>& argv, const std::string& dir, int columns,
+                       int rows) {
+  winsize ws{};
+  ws.ws_col = static_cast<unsigned short>(columns);
+  ws.ws_row = static_cast<unsigned short>(rows);
+  if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
+  tcgetattr(slave_, &before_);
+  vt_ = vterm_new(rows, columns);
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_set_callbacks(screen_, &kCallbacks, this);
+  vterm_screen_reset(screen_, 1);
+
+  pid_ = fork();
+  if (pid_ == 0) {
+    setsid();
+    ioctl(slave_, TIOCSCTTY, 0);
+    dup2(slave_, 0);
+    dup2(slave_, 1);
+    dup2(slave_, 2);
+    close(master_);
+    close(slave_);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    setenv("TERM", "xterm", 1);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  fcntl(master_, F_SETFL, O_NONBLOCK);
+}
+
+PtySession::~PtySession() {
+  if (running()) {
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  vterm_free(vt_);
+  close(master_);
+  close(slave_);
+}
+
+void PtySession::pump(int ms) {
+  const int64_t end = now_ms() + ms;
+  char buf[65536];
+  for (;;) {
+    const int64_t left = end - now_ms();
+    if (left <= 0) break;
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) > 0) {
+      const ssize_t n = read(master_, buf, sizeof buf);
+      if (n > 0) vterm_input_write(vt_, buf, static_cast<size_t>(n));
+    }
+    if (running()) {
+      int st;
+      if (waitpid(pid_, &st, WNOHANG) == pid_) status_ = st;
+    }
+    if (!running()) {
+      // Drain what is left, then stop.
+      ssize_t n;
+      while ((n = read(master_, buf, sizeof buf)) > 0) vterm_input_write(vt_, buf, static_cast<size_t>(n));
+      break;
+    }
+  }
+}
+
+void PtySession::send(const std::string& bytes) {
+  if (write(master_, bytes.data(), bytes.size()) < 0) throw std::runtime_error("write to pty");
+}
+
+void PtySession::signal(int sig) { ::kill(pid_, sig); }
+
+int PtySession::wait(int ms) {
+  const int64_t end = now_ms() + ms;
+  while (running() && now_ms() < end) pump(20);
+  return status_;
+}
+
+ScreenCell PtySession::cell(int x, int y) const {
+  VTermScreenCell c{};
+  vterm_screen_get_cell(screen_, VTermPos{y, x}, &c);
+  return ScreenCell{c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]), color_index(c.fg, true),
+                    color_index(c.bg, false)};
+}
+
+std::string PtySession::row_text(int y) const {
+  int rows, cols;
+  vterm_get_size(vt_, &rows, &cols);
+  std::string s;
+  for (int x = 0; x < cols; ++x) {
+    const char32_t ch = cell(x, y).ch;
+    s += ch < 0x80 ? static_cast<char>(ch) : '?';
+  }
+  return s;
+}
+
+termios PtySession::settings_now() const {
+  termios t{};
+  tcgetattr(slave_, &t);
+  return t;
+}
+
+bool same_settings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}

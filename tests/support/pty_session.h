@@ -1,0 +1,57 @@
+// Runs a program in a pseudo-terminal of a given size and reads its screen
+// back through libvterm: each cell's character and colour indices, and whether
+// the cursor is shown.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <string>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+struct ScreenCell {
+  char32_t ch;
+  int fg, bg;  // ANSI colour index 0..15, or -1 for the terminal's default
+};
+
+class PtySession {
+ public:
+  // Starts argv[0] in dir, with a terminal of columns x rows.
+  PtySession(const std::vector<std::string>& argv, const std::string& dir, int columns, int rows);
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Reads what the program writes for ms milliseconds, or until it ends.
+  void pump(int ms);
+  void send(const std::string& bytes);
+  void signal(int sig);
+  // Waits for the program to end (reading its output meanwhile); returns the
+  // wait status, or -1 when it did not end within ms.
+  int wait(int ms);
+  bool running() const { return status_ == -1; }
+
+  ScreenCell cell(int x, int y) const;
+  std::string row_text(int y) const;  // ASCII characters of a row, others as '?'
+  bool cursor_visible() const { return cursor_visible_; }
+  // The terminal's settings when the program started, and now.
+  const termios& settings_before() const { return before_; }
+  termios settings_now() const;
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  int status_ = -1;
+  termios before_{};
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  bool cursor_visible_ = true;
+  friend struct PtyCallbacks;
+};
+
+// Whether two terminal settings are the same in every field a program can change.
+bool same_settings(const termios& a, const termios& b);
