@@ -40,11 +40,13 @@ TempDir* PlayerTerminalTest::show_dir_ = nullptr;
 
 TEST_F(PlayerTerminalTest, ScreenShowsTheFrameInItsGlyphsAndColours) {
   PtySession s({PLAYER_PATH}, show_dir(), 80, 50);
-  s.pump(150);  // before the first sound at 0.25 s every cell is black
+  for (int waited = 0; waited < 3000 && s.cell(0, 49).fg != 1; waited += 10) s.pump(10);
   ASSERT_TRUE(s.running());
   EXPECT_FALSE(s.cursor_visible());
+  // Columns enter at the right, one per 1/50 s, and the first sound starts at
+  // 0.25 s: for the first half second of the show columns 0..59 stay black.
   for (int y = 0; y < 50; ++y) {
-    for (int x = 0; x < 80; ++x) {
+    for (int x = 0; x < 60; ++x) {
       const ScreenCell c = s.cell(x, y);
       // Colour (0, 0, 0): a blank, black background (0) and dark red foreground (ANSI 1).
       ASSERT_EQ(c.ch, U' ') << x << "," << y;
