@@ -1,0 +1,134 @@
+// The CPU cost of one frame of the player, without the terminal write and
+// the pacing: reading the spectrum, scrolling, resolving and encoding.
+//
+// Two kinds of frame are measured. "Show" frames replay the real piece at 100
+// frames a second (a column enters every other frame), with spectra computed
+// from the sound synth writes. "Worst" frames add a column every frame with
+// every cell lit and in range, so every cell is shaded anew.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
+#include "fakes/fake_audio.h"
+#include "player/console/ansi_encoder.h"
+#include "player/console/color_table.h"
+#include "player/render/resolve.h"
+#include "player/sound_engine.h"
+#include "player/spectrogram.h"
+#include "player/spectrum_analyzer.h"
+#include "synth/sample_buffers.h"
+#include "synth/score.h"
+#include "synth/wav_output.h"
+
+namespace {
+
+// The piece as the player hears it: synth's samples as floats.
+const std::vector<float>& show_sound() {
+  static const std::vector<float> sound = [] {
+    std::string error;
+    allocate_sample_buffers(error);
+    compose_score();
+    smooth_samples();
+    std::vector<float> s(kSampleCount);
+    for (int i = 0; i < kSampleCount; ++i) s[static_cast<size_t>(i)] = wav_image->samples[i] / 32768.0f;
+    return s;
+  }();
+  return sound;
+}
+
+FakeAudio audio;
+
+void reset_show() {
+  build_color_table();
+  spectrogram_image = SpectrogramImage{};
+  persist_buffer = PersistBuffer{};
+  last_step = 0;
+  audio.install();
+}
+
+// One frame at show time t: the parts selected by the flags.
+struct Frame {
+  SpectrumAnalyzer analyzer{kSpectrumGain};
+  ConsoleFrame shown{};
+  std::string bytes;
+  float t = 0;
+
+  void run(bool spectrum, bool encode, float step) {
+    t += step;
+    if (t >= 59.0f) t = 1.0f;  // keep replaying the piece
+    if (spectrum) {
+      const std::vector<float>& s = show_sound();
+      const float* bands = analyzer.analyse(s.data(), static_cast<long>(s.size()), static_cast<long>(t * 44100));
+      std::copy(bands, bands + kSpectrumBands, audio.spectrum);
+    }
+    update_spectrogram(t);
+    resolve_frame(style_marks);
+    if (encode) {
+      bytes.clear();
+      encode_frame(&shown, console_frame, EncodeArea{}, bytes);
+      shown = console_frame;
+    }
+  }
+};
+
+void BM_ScrollResolveShow(benchmark::State& state) {
+  show_sound();
+  reset_show();
+  Frame frame;
+  for (auto _ : state) frame.run(true, false, 0.01f);
+  // The spectrum is not this benchmark's: its cost is measured alone below.
+}
+
+void BM_SpectrumAlone(benchmark::State& state) {
+  const std::vector<float>& s = show_sound();
+  SpectrumAnalyzer analyzer{kSpectrumGain};
+  long at = 44100;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(analyzer.analyse(s.data(), static_cast<long>(s.size()), at));
+    at = at + 441 < 59 * 44100 ? at + 441 : 44100;
+  }
+}
+
+void BM_ScrollResolveWorst(benchmark::State& state) {
+  reset_show();
+  for (int k = 0; k < kSpectrumBands; ++k) audio.spectrum[k] = (k % 37) / (37 * 30.0f);
+  Frame frame;
+  for (auto _ : state) frame.run(false, false, 0.02f);
+}
+
+void BM_PlayerFrameShow(benchmark::State& state) {
+  show_sound();
+  reset_show();
+  Frame frame;
+  for (auto _ : state) frame.run(true, true, 0.01f);
+}
+
+BENCHMARK(BM_SpectrumAlone)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_ScrollResolveShow)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_ScrollResolveWorst)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_PlayerFrameShow)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter r;
+  benchmark::RunSpecifiedBenchmarks(&r);
+  if (r.has("BM_ScrollResolveShow") && r.has("BM_SpectrumAlone")) {
+    std::printf("update_spectrogram + resolve_frame(0), show frames: %.2f us CPU (goal <= 6)\n",
+                r.cpu_median("BM_ScrollResolveShow") - r.cpu_median("BM_SpectrumAlone"));
+  }
+  if (r.has("BM_ScrollResolveWorst")) {
+    std::printf("update_spectrogram + resolve_frame(0), a column every frame, all cells lit: %.2f us CPU\n",
+                r.cpu_median("BM_ScrollResolveWorst"));
+  }
+  if (r.has("BM_PlayerFrameShow")) {
+    std::printf("one player frame (spectrum, scroll, resolve, encode), show frames: %.2f us CPU (goal <= 10)\n",
+                r.cpu_median("BM_PlayerFrameShow"));
+  }
+  benchmark::Shutdown();
+  return 0;
+}
