@@ -53,7 +53,7 @@ void reset_show() {
 struct Frame {
   SpectrumAnalyzer analyzer{kSpectrumGain};
   ConsoleFrame shown{};
-  std::string bytes;
+  std::vector<char> bytes = std::vector<char>(kEncodeBufferSize);
   float t = 0;
 
   void run(bool spectrum, bool encode, float step) {
@@ -67,8 +67,7 @@ struct Frame {
     update_spectrogram(t);
     resolve_frame(style_marks);
     if (encode) {
-      bytes.clear();
-      encode_frame(&shown, console_frame, EncodeArea{}, bytes);
+      benchmark::DoNotOptimize(encode_frame(&shown, console_frame, EncodeArea{}, bytes.data()));
       shown = console_frame;
     }
   }

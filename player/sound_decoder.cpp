@@ -64,7 +64,8 @@ bool read_mono(SNDFILE* file, const SF_INFO& info, std::vector<float>& mono, std
       double sum = 0;
       for (int c = 0; c < info.channels; ++c) sum += chunk[static_cast<size_t>(f * info.channels + c)];
       const float v = static_cast<float>(sum / info.channels);
-      mono.push_back(std::isfinite(v) ? v : 0.0f);  // a float file may hold anything
+      // A float file may hold anything; what plays and is analysed is full scale at most.
+      mono.push_back(std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f);
     }
   }
   return true;

@@ -36,7 +36,10 @@ const float* SpectrumAnalyzer::analyse(const float* samples, long count, long po
   }
   fftwf_execute(plan_);
   const auto* out = static_cast<const fftwf_complex*>(out_);
-  for (int k = 0; k < kSpectrumBands; ++k) bands_[k] = std::hypot(out[k][0], out[k][1]) * scale_;
+  for (int k = 0; k < kSpectrumBands; ++k) {
+    const float re = out[k][0], im = out[k][1];
+    bands_[k] = std::sqrt(re * re + im * im) * scale_;  // samples are within [-1, 1]: no overflow
+  }
   return bands_;
 }
 

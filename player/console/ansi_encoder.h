@@ -2,6 +2,7 @@
 // Pure: the frame last drawn and the new one in, bytes out.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "player/console/cell_shader.h"
@@ -17,12 +18,20 @@ struct EncodeArea {
   int rows = kConsoleRows;        // rows drawn: the terminal's height, at most 50
 };
 
-// Appends to out the bytes that change the screen from showing previous to
-// showing next, for the cells inside area; with previous null, every cell is
-// drawn. Cell (x, y) goes to terminal row y + 1, column x + 1, placed with an
-// explicit cursor position wherever the cells written are not contiguous. One
-// SGR sets both colours wherever they change. Autowrap must be off, so the
-// bottom-right cell cannot scroll the screen. Leaves the colours as the last
-// cell drawn set them.
+// The most bytes one frame can take: every cell with its own position,
+// colours and a 3-byte glyph, and some slack.
+inline constexpr size_t kEncodeBufferSize = 64 + static_cast<size_t>(kConsoleCells) * 48;
+
+// Writes to out (at least kEncodeBufferSize bytes) the bytes that change the
+// screen from showing previous to showing next, for the cells inside area, and
+// returns their count; with previous null, every cell is drawn. Cell (x, y)
+// goes to terminal row y + 1, column x + 1, placed with an explicit cursor
+// position wherever the cells written are not contiguous. One SGR sets both
+// colours wherever they change. Autowrap must be off, so the bottom-right cell
+// cannot scroll the screen. Leaves the colours as the last cell drawn set them.
+size_t encode_frame(const ConsoleFrame* previous, const ConsoleFrame& next, EncodeArea area,
+                    char* out);
+
+// The same, appended to a string.
 void encode_frame(const ConsoleFrame* previous, const ConsoleFrame& next, EncodeArea area,
                   std::string& out);

@@ -76,9 +76,8 @@ inline void shade(int32_t n, float r, float g, float b, CellStyle style) {
 // no branches, so the compiler vectorises them: one marks which channels are
 // in range (NaN is not) and zeroes the others so that only in-range values are
 // converted, one quantises and weighs each channel by its place in the table
-// index (4096, 64, 1). A cell's index is then the sum of its three. GlyphRule
-// turns a ratio (and a cell) into a glyph, so the style is chosen once per
-// column, not per cell.
+// index (4096, 64, 1). A cell's index is then the sum of its three. The glyph
+// rule is chosen once per column, not per cell.
 constexpr int kColumnChannels = 3 * kConsoleRows;
 
 struct ChannelWeights {
@@ -88,6 +87,29 @@ struct ChannelWeights {
   }
 };
 constexpr ChannelWeights kWeights;
+
+// The attribute (bits 0-15) and style-0 glyph (bits 16-23) of each colour
+// table entry.
+uint32_t marks_lookup[kColorTableSize];
+
+// Writes cell n from table entry i: Rule is either the packed style-0 lookup
+// or the general glyph rule.
+struct MarksRule {
+  static void shade(int32_t n, int i) {
+    const uint32_t v = marks_lookup[i];
+    console_frame.attributes[n] = static_cast<uint16_t>(v);
+    console_frame.glyphs[n] = static_cast<uint8_t>(v >> 16);
+  }
+};
+
+struct StyleRule {
+  CellStyle style;
+  void shade(int32_t n, int i) const {
+    console_frame.attributes[n] =
+        static_cast<uint16_t>(color_table.background[i] | color_table.foreground[i]);
+    console_frame.glyphs[n] = glyph_for(style, n, static_cast<double>(color_table.ratio[i]));
+  }
+};
 
 template <typename GlyphRule>
 [[gnu::always_inline]] inline void shade_column_with(int x, const float* rgb, GlyphRule rule) {
@@ -104,11 +126,7 @@ template <typename GlyphRule>
   for (int y = 0; y < kConsoleRows; ++y) {
     const int k = 3 * y;
     if (!(in_range[k] & in_range[k + 1] & in_range[k + 2])) continue;
-    const int i = part[k] + part[k + 1] + part[k + 2];
-    const int32_t n = x + kConsoleColumns * y;
-    console_frame.attributes[n] =
-        static_cast<uint16_t>(color_table.background[i] | color_table.foreground[i]);
-    console_frame.glyphs[n] = rule(n, static_cast<double>(color_table.ratio[i]));
+    rule.shade(x + kConsoleColumns * y, part[k] + part[k + 1] + part[k + 2]);
   }
 }
 
@@ -119,9 +137,16 @@ void shade_cell(int32_t n, float r, float g, float b, CellStyle style) { shade(n
 __attribute__((target_clones("avx2", "default"))) void shade_column(int x, const float* rgb,
                                                                     CellStyle style) {
   if (style == style_marks || style < 0 || style > style_letters) {
-    // The frame loop's style: a fixed ramp.
-    shade_column_with(x, rgb, [](int32_t, double ratio) { return from_ramp(ramp_marks, ratio); });
+    shade_column_with(x, rgb, MarksRule{});
   } else {
-    shade_column_with(x, rgb, [style](int32_t n, double ratio) { return glyph_for(style, n, ratio); });
+    shade_column_with(x, rgb, StyleRule{style});
+  }
+}
+
+void prepare_marks_lookup() {
+  for (int i = 0; i < kColorTableSize; ++i) {
+    const uint32_t attribute =
+        static_cast<uint16_t>(color_table.background[i] | color_table.foreground[i]);
+    marks_lookup[i] = attribute | static_cast<uint32_t>(from_ramp(ramp_marks, color_table.ratio[i])) << 16;
   }
 }

@@ -42,6 +42,11 @@ enum : CellStyle {
 // it was; -0.0 counts as 0.
 void shade_cell(int32_t n, float r, float g, float b, CellStyle style);
 
+// Derives, from the filled color_table, the attribute and style-0 glyph of
+// every entry in one word, so that the frame loop's shading is one lookup.
+// build_color_table calls it once it has filled the table.
+void prepare_marks_lookup();
+
 // shade_cell for the 50 visible cells of console column x, top to bottom, from
 // 50 consecutive (r, g, b) triples: the resolve's pass over one stored column.
 void shade_column(int x, const float* rgb, CellStyle style);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "player/console/cell_shader.h"
 #include "player/render/frame_buffers.h"
 
 const PaletteColor console_palette[16] = {
@@ -66,4 +67,5 @@ void build_color_table() {
   for (int r = 0; r < 64; ++r) {
     for (int g = 0; g < 64; ++g) fill_row(r, g, r * 4096 + g * 64);
   }
+  prepare_marks_lookup();
 }

@@ -40,7 +40,7 @@ struct Terminal {
   ConsoleFrame shown{};    // what the screen shows now
   timespec next_present{};
   KeyParser keys;
-  std::string bytes;       // one frame's output, reused
+  char bytes[kEncodeBufferSize];  // one frame's output
 };
 
 Terminal term;
@@ -229,11 +229,13 @@ bool present_frame() {
   wait_for_tick();
   handle_signals();
   const EncodeArea area = picture_area();
-  std::string& s = term.bytes;
-  s.clear();
-  encode_frame(term.redraw ? nullptr : &term.shown, console_frame, area, s);
-  if (term.redraw && area.rows < kConsoleRows) append_small_notice(s);
-  if (!s.empty()) write_str(s);
+  const size_t size = encode_frame(term.redraw ? nullptr : &term.shown, console_frame, area, term.bytes);
+  write_all(term.out, term.bytes, size);
+  if (term.redraw && area.rows < kConsoleRows) {
+    std::string notice;
+    append_small_notice(notice);
+    write_str(notice);
+  }
   term.shown = console_frame;
   term.redraw = false;
   return poll_escape();
