@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Builds and runs every test: installs what is missing, then the debug build's tests.
+# Builds and runs every test: installs what is missing, runs the whole suite
+# in the debug build, then again under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
-cmake --preset debug
-cmake --build --preset debug
-ctest --preset debug
+for preset in debug asan-ubsan; do
+  cmake --preset "$preset"
+  cmake --build --preset "$preset"
+  ctest --preset "$preset"
+done
