@@ -33,7 +33,8 @@ const std::vector<float>& show_sound() {
     compose_score();
     smooth_samples();
     std::vector<float> s(kSampleCount);
-    for (int i = 0; i < kSampleCount; ++i) s[static_cast<size_t>(i)] = wav_image->samples[i] / 32768.0f;
+    for (int i = 0; i < kSampleCount; ++i)
+      s[static_cast<size_t>(i)] = wav_image->samples[i] / 32768.0f;
     return s;
   }();
   return sound;
@@ -61,7 +62,8 @@ struct Frame {
     if (t >= 59.0f) t = 1.0f;  // keep replaying the piece
     if (spectrum) {
       const std::vector<float>& s = show_sound();
-      const float* bands = analyzer.analyse(s.data(), static_cast<long>(s.size()), static_cast<long>(t * 44100));
+      const float* bands =
+          analyzer.analyse(s.data(), static_cast<long>(s.size()), static_cast<long>(t * 44100));
       std::copy(bands, bands + kSpectrumBands, audio.spectrum);
     }
     update_spectrogram(t);
@@ -113,21 +115,22 @@ BENCHMARK(BM_PlayerFrameShow)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter r;
-  benchmark::RunSpecifiedBenchmarks(&r);
-  if (r.has("BM_ScrollResolveShow") && r.has("BM_SpectrumAlone")) {
-    std::printf("update_spectrogram + resolve_frame(0), show frames: %.2f us CPU (goal <= 6)\n",
-                r.cpu_median("BM_ScrollResolveShow") - r.cpu_median("BM_SpectrumAlone"));
-  }
-  if (r.has("BM_ScrollResolveWorst")) {
-    std::printf("update_spectrogram + resolve_frame(0), a column every frame, all cells lit: %.2f us CPU\n",
-                r.cpu_median("BM_ScrollResolveWorst"));
-  }
-  if (r.has("BM_PlayerFrameShow")) {
-    std::printf("one player frame (spectrum, scroll, resolve, encode), show frames: %.2f us CPU (goal <= 10)\n",
-                r.cpu_median("BM_PlayerFrameShow"));
-  }
-  benchmark::Shutdown();
-  return 0;
+  return run_benchmarks(argc, argv, [](const RatioReporter& r) {
+    if (r.has("BM_ScrollResolveShow") && r.has("BM_SpectrumAlone")) {
+      std::printf("update_spectrogram + resolve_frame(0), show frames: %.2f us CPU (goal <= 6)\n",
+                  r.cpu_median("BM_ScrollResolveShow") - r.cpu_median("BM_SpectrumAlone"));
+    }
+    if (r.has("BM_ScrollResolveWorst")) {
+      std::printf(
+          "update_spectrogram + resolve_frame(0), a column every frame, all cells lit: %.2f us "
+          "CPU\n",
+          r.cpu_median("BM_ScrollResolveWorst"));
+    }
+    if (r.has("BM_PlayerFrameShow")) {
+      std::printf(
+          "one player frame (spectrum, scroll, resolve, encode), show frames: %.2f us CPU (goal <= "
+          "10)\n",
+          r.cpu_median("BM_PlayerFrameShow"));
+    }
+  });
 }

@@ -31,13 +31,11 @@ BENCHMARK(BM_BuildColorTable)->Unit(benchmark::kMillisecond)->Repetitions(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (reporter.has("BM_BuildColorTable") && reporter.has("BM_ColorTableReference")) {
-    std::printf("build_color_table / straightforward build = %.2f (goal <= 0.30)\n",
-                reporter.median("BM_BuildColorTable") / reporter.median("BM_ColorTableReference"));
-  }
-  benchmark::Shutdown();
-  return 0;
+  return run_benchmarks(argc, argv, [](const RatioReporter& reporter) {
+    if (reporter.has("BM_BuildColorTable") && reporter.has("BM_ColorTableReference")) {
+      std::printf(
+          "build_color_table / straightforward build = %.2f (goal <= 0.30)\n",
+          reporter.median("BM_BuildColorTable") / reporter.median("BM_ColorTableReference"));
+    }
+  });
 }

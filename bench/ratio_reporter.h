@@ -1,4 +1,4 @@
-// Runs the registered benchmarks and keeps the median real time of each, so a
+// Runs the registered benchmarks and keeps the median times of each, so a
 // benchmark program can print ratios measured in the same run.
 #pragma once
 
@@ -26,3 +26,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   std::map<std::string, double> medians_, cpu_medians_;
 };
+
+// The main of a benchmark program: runs every benchmark, then report(reporter)
+// prints the figures derived from their medians.
+template <typename Report>
+int run_benchmarks(int argc, char** argv, Report report) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  report(reporter);
+  benchmark::Shutdown();
+  return 0;
+}

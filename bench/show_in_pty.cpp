@@ -36,7 +36,8 @@ const ConsoleDevice kCounting{
     [] {
       static auto last = std::chrono::steady_clock::now();
       const auto now = std::chrono::steady_clock::now();
-      const long gap = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(now - last).count());
+      const long gap = static_cast<long>(
+          std::chrono::duration_cast<std::chrono::microseconds>(now - last).count());
       if (counts.presents > 0 && gap > 20000) ++counts.gaps_over_20ms;
       if (counts.presents > 0 && gap > counts.longest_gap_us) counts.longest_gap_us = gap;
       last = now;
@@ -92,8 +93,9 @@ int main() {
   std::printf("show: %.1f s wall, %.2f s CPU = %.1f%% of one core (goal <= 5%%)\n", wall, cpu,
               100 * cpu / wall);
   std::printf("presents: %ld = %.1f per second (goal >= 50)\n", got.presents, got.presents / wall);
-  std::printf("columns added: %ld (goal >= 2999); gaps between presents over 20 ms: %ld, longest %.1f ms\n",
-              got.columns, got.gaps_over_20ms, got.longest_gap_us / 1000.0);
+  std::printf(
+      "columns added: %ld (goal >= 2999); gaps between presents over 20 ms: %ld, longest %.1f ms\n",
+      got.columns, got.gaps_over_20ms, got.longest_gap_us / 1000.0);
   std::printf("bytes written: %ld = %.0f per second\n", bytes, bytes / wall);
   return 0;
 }

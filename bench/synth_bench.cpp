@@ -50,13 +50,10 @@ BENCHMARK(BM_RenderScore)->Unit(benchmark::kMillisecond)->Repetitions(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (reporter.has("BM_SineFloor") && reporter.has("BM_RenderScore")) {
-    std::printf("render score / sine floor = %.2f (goal <= 1.30)\n",
-                reporter.median("BM_RenderScore") / reporter.median("BM_SineFloor"));
-  }
-  benchmark::Shutdown();
-  return 0;
+  return run_benchmarks(argc, argv, [](const RatioReporter& reporter) {
+    if (reporter.has("BM_SineFloor") && reporter.has("BM_RenderScore")) {
+      std::printf("render score / sine floor = %.2f (goal <= 1.30)\n",
+                  reporter.median("BM_RenderScore") / reporter.median("BM_SineFloor"));
+    }
+  });
 }

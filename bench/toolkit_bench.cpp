@@ -43,17 +43,16 @@ BENCHMARK(BM_ClearFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter r;
-  benchmark::RunSpecifiedBenchmarks(&r);
-  if (r.has("BM_FractalField")) {
-    std::printf("render_fractal_field: %.1f us per call (goal: well under 10000, for 100 frames a second)\n",
-                r.cpu_median("BM_FractalField"));
-  }
-  if (r.has("BM_DrawSphereRadius10") && r.has("BM_ClearFrame")) {
-    std::printf("draw_sphere, radius 10: %.2f us per call\n",
-                r.cpu_median("BM_DrawSphereRadius10") - r.cpu_median("BM_ClearFrame"));
-  }
-  benchmark::Shutdown();
-  return 0;
+  return run_benchmarks(argc, argv, [](const RatioReporter& r) {
+    if (r.has("BM_FractalField")) {
+      std::printf(
+          "render_fractal_field: %.1f us per call (goal: well under 10000, for 100 frames a "
+          "second)\n",
+          r.cpu_median("BM_FractalField"));
+    }
+    if (r.has("BM_DrawSphereRadius10") && r.has("BM_ClearFrame")) {
+      std::printf("draw_sphere, radius 10: %.2f us per call\n",
+                  r.cpu_median("BM_DrawSphereRadius10") - r.cpu_median("BM_ClearFrame"));
+    }
+  });
 }
