@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr const char* kStyleNames[14] = {"marks",   "ascii",      "digits",      "half block", "triangles",
-                                         "shade",   "box",        "accents",     "symbols",    "arrows",
-                                         "checker 2", "checker 10", "word",      "letters"};
+constexpr const char* kStyleNames[14] = {
+    "marks",   "ascii",   "digits", "half block", "triangles",  "shade", "box",
+    "accents", "symbols", "arrows", "checker 2",  "checker 10", "word",  "letters"};
 
 // A caption on the top row, white on blue, over the picture.
 void caption(const std::string& text) {
@@ -52,7 +52,8 @@ int main() {
 
     set_rotation(t * 0.9f, t * 0.5f, t * 0.3f);
     const Vec3 place{-18, 2, 10};
-    TriangleTable[0] = {vec3_add(rotate_cached(corners[0]), place), vec3_add(rotate_cached(corners[1]), place),
+    TriangleTable[0] = {vec3_add(rotate_cached(corners[0]), place),
+                        vec3_add(rotate_cached(corners[1]), place),
                         vec3_add(rotate_cached(corners[2]), place)};
     draw_triangle(0, 0.25f, 0.9f, 1.0f);
 

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DecodedSound sound;
   std::string error;
   if (!decode_sound_memory(data, size, sound, error)) return 0;
-  if (sound.samples.size() > static_cast<size_t>(kShowSamples)) std::abort();  // more than the show plays
+  if (sound.samples.size() > static_cast<size_t>(kShowSamples))
+    std::abort();  // more than the show plays
   static SpectrumAnalyzer analyzer(kSpectrumGain);
   const long count = static_cast<long>(sound.samples.size());
   for (long at : {0L, 512L, count / 2, count, count + 1024}) {

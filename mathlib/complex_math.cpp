@@ -15,9 +15,13 @@ constexpr float kThree = 3.0f;
 
 }  // namespace
 
-Complex complex_add(Complex a, Complex b) { return Complex{a.re + b.re, a.im + b.im}; }
+Complex complex_add(Complex a, Complex b) {
+  return Complex{a.re + b.re, a.im + b.im};
+}
 
-Complex complex_sub(Complex a, Complex b) { return Complex{a.re - b.re, a.im - b.im}; }
+Complex complex_sub(Complex a, Complex b) {
+  return Complex{a.re - b.re, a.im - b.im};
+}
 
 Complex complex_mul(Complex a, Complex b) {
   return Complex{a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
@@ -41,13 +45,21 @@ float falloff(float x) {
   return static_cast<float>(kOne / (kOne + xx * xx));
 }
 
-float abs_value(float x) { return x < 0.0f ? -x : x; }
+float abs_value(float x) {
+  return x < 0.0f ? -x : x;
+}
 
-float max_value(float a, float b) { return b >= a ? b : a; }
+float max_value(float a, float b) {
+  return b >= a ? b : a;
+}
 
-float min_value(float a, float b) { return a >= b ? b : a; }
+float min_value(float a, float b) {
+  return a >= b ? b : a;
+}
 
-float avoid_zero(float x) { return x == 0.0f ? kAvoidZero : x; }
+float avoid_zero(float x) {
+  return x == 0.0f ? kAvoidZero : x;
+}
 
 Vec3 separate_components(Vec3 v) {
   if (v.x == v.y) v.y = static_cast<float>(v.y + kSeparateY);
@@ -55,7 +67,9 @@ Vec3 separate_components(Vec3 v) {
   return v;
 }
 
-float square(float x) { return static_cast<float>(static_cast<double>(x) * x); }
+float square(float x) {
+  return static_cast<float>(static_cast<double>(x) * x);
+}
 
 float segment_angle(float x1, float y1, float x2, float y2) {
   const double pi = kPi;
@@ -64,13 +78,13 @@ float segment_angle(float x1, float y1, float x2, float y2) {
   if (x2 > x1 && y2 > y1) {
     angle = std::atan((static_cast<double>(y2) - y1) / (static_cast<double>(x2) - x1));
   } else if (x2 < x1 && y2 > y1) {
-    angle = quarter + (quarter - std::atan((static_cast<double>(y2) - y1) /
-                                           (static_cast<double>(x1) - x2)));
+    angle = quarter +
+            (quarter - std::atan((static_cast<double>(y2) - y1) / (static_cast<double>(x1) - x2)));
   } else if (x2 < x1 && y2 < y1) {
     angle = std::atan((static_cast<double>(y1) - y2) / (static_cast<double>(x1) - x2)) + pi;
   } else if (x2 > x1 && y2 < y1) {
-    angle = kThree * pi * kHalf + (quarter - std::atan((static_cast<double>(y1) - y2) /
-                                                       (static_cast<double>(x2) - x1)));
+    angle = kThree * pi * kHalf +
+            (quarter - std::atan((static_cast<double>(y1) - y2) / (static_cast<double>(x2) - x1)));
   } else if (x2 == x1 && y2 == y1) {
     angle = 0.0;
   } else if (x2 == x1 && y2 > y1) {

@@ -9,7 +9,9 @@ constexpr float kHalf = 0.5f;
 
 Mat3 cached_rotation{};
 
-float component(Vec3 v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
+float component(Vec3 v, int i) {
+  return i == 0 ? v.x : (i == 1 ? v.y : v.z);
+}
 
 double dot_wide(Vec3 a, Vec3 b) {
   return static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y +
@@ -18,9 +20,13 @@ double dot_wide(Vec3 a, Vec3 b) {
 
 }  // namespace
 
-Vec3 vec3_make(float x, float y, float z) { return Vec3{x, y, z}; }
+Vec3 vec3_make(float x, float y, float z) {
+  return Vec3{x, y, z};
+}
 
-float vec3_length(Vec3 v) { return static_cast<float>(std::sqrt(dot_wide(v, v))); }
+float vec3_length(Vec3 v) {
+  return static_cast<float>(std::sqrt(dot_wide(v, v)));
+}
 
 float vec3_distance(Vec3 a, Vec3 b) {
   const Vec3 d{a.x - b.x, a.y - b.y, a.z - b.z};  // float differences, as specified
@@ -35,7 +41,9 @@ Vec3 vec3_normalize(Vec3 v) {
               static_cast<float>(v.z / l)};
 }
 
-float vec3_dot(Vec3 a, Vec3 b) { return static_cast<float>(dot_wide(a, b)); }
+float vec3_dot(Vec3 a, Vec3 b) {
+  return static_cast<float>(dot_wide(a, b));
+}
 
 Vec3 vec3_scale(Vec3 v, float k) {
   const double kk = k;
@@ -88,9 +96,13 @@ Mat3 rotation_matrix(float a, float b, float c) {
   return r;
 }
 
-void set_rotation(float a, float b, float c) { cached_rotation = rotation_matrix(a, b, c); }
+void set_rotation(float a, float b, float c) {
+  cached_rotation = rotation_matrix(a, b, c);
+}
 
-Vec3 rotate_cached(Vec3 v) { return mat3_mul_vec3(v, cached_rotation); }
+Vec3 rotate_cached(Vec3 v) {
+  return mat3_mul_vec3(v, cached_rotation);
+}
 
 Vec3 mat3_mul_vec3(Vec3 v, Mat3 m) {
   float out[3];

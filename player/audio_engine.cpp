@@ -4,6 +4,10 @@ namespace {
 const AudioEngine* current = nullptr;
 }  // namespace
 
-void use_audio_engine(const AudioEngine* engine) { current = engine; }
+void use_audio_engine(const AudioEngine* engine) {
+  current = engine;
+}
 
-const AudioEngine& audio_engine() { return *current; }
+const AudioEngine& audio_engine() {
+  return *current;
+}

@@ -18,6 +18,12 @@ const Clock kMonotonic{steady_ms};
 
 }  // namespace
 
-void use_clock(const Clock* clock) { current = clock; }
-const Clock& clock_source() { return *current; }
-const Clock* monotonic_clock() { return &kMonotonic; }
+void use_clock(const Clock* clock) {
+  current = clock;
+}
+const Clock& clock_source() {
+  return *current;
+}
+const Clock* monotonic_clock() {
+  return &kMonotonic;
+}

@@ -9,7 +9,8 @@
 
 int main() {
   if (!::isatty(STDOUT_FILENO)) {
-    std::fprintf(stderr, "player: standard output is not a terminal; run it in an 80x50 terminal\n");
+    std::fprintf(stderr,
+                 "player: standard output is not a terminal; run it in an 80x50 terminal\n");
     return 2;
   }
   use_console_device(terminal_console());

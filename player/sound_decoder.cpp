@@ -23,7 +23,9 @@ struct MemoryFile {
   sf_count_t at;
 };
 
-sf_count_t mem_length(void* user) { return static_cast<MemoryFile*>(user)->size; }
+sf_count_t mem_length(void* user) {
+  return static_cast<MemoryFile*>(user)->size;
+}
 
 sf_count_t mem_seek(sf_count_t offset, int whence, void* user) {
   auto* m = static_cast<MemoryFile*>(user);
@@ -43,8 +45,12 @@ sf_count_t mem_read(void* ptr, sf_count_t count, void* user) {
   return n;
 }
 
-sf_count_t mem_write(const void*, sf_count_t, void*) { return 0; }
-sf_count_t mem_tell(void* user) { return static_cast<MemoryFile*>(user)->at; }
+sf_count_t mem_write(const void*, sf_count_t, void*) {
+  return 0;
+}
+sf_count_t mem_tell(void* user) {
+  return static_cast<MemoryFile*>(user)->at;
+}
 
 // Mixes the file down to mono, at its own rate, keeping at most 60 seconds.
 bool read_mono(SNDFILE* file, const SF_INFO& info, std::vector<float>& mono, std::string& error) {
@@ -62,7 +68,8 @@ bool read_mono(SNDFILE* file, const SF_INFO& info, std::vector<float>& mono, std
     if (got <= 0) break;
     for (sf_count_t f = 0; f < got; ++f) {
       double sum = 0;
-      for (int c = 0; c < info.channels; ++c) sum += chunk[static_cast<size_t>(f * info.channels + c)];
+      for (int c = 0; c < info.channels; ++c)
+        sum += chunk[static_cast<size_t>(f * info.channels + c)];
       const float v = static_cast<float>(sum / info.channels);
       // A float file may hold anything; what plays and is analysed is full scale at most.
       mono.push_back(std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f);
@@ -80,11 +87,13 @@ bool resample(std::vector<float>& mono, int rate, std::string& error) {
     return false;
   }
   std::vector<float> out;
-  bool ok = SDL_AudioStreamPut(stream, mono.data(), static_cast<int>(mono.size() * sizeof(float))) == 0 &&
-            SDL_AudioStreamFlush(stream) == 0;
+  bool ok =
+      SDL_AudioStreamPut(stream, mono.data(), static_cast<int>(mono.size() * sizeof(float))) == 0 &&
+      SDL_AudioStreamFlush(stream) == 0;
   if (ok) {
     out.resize(static_cast<size_t>(SDL_AudioStreamAvailable(stream)) / sizeof(float));
-    const int got = SDL_AudioStreamGet(stream, out.data(), static_cast<int>(out.size() * sizeof(float)));
+    const int got =
+        SDL_AudioStreamGet(stream, out.data(), static_cast<int>(out.size() * sizeof(float)));
     ok = got >= 0;
     if (ok) out.resize(static_cast<size_t>(got) / sizeof(float));
   }
@@ -103,7 +112,8 @@ bool finish(SNDFILE* file, const SF_INFO& info, DecodedSound& out, std::string& 
     error = sf_strerror(nullptr);
     return false;
   }
-  const bool ok = read_mono(file, info, out.samples, error) && resample(out.samples, info.samplerate, error);
+  const bool ok =
+      read_mono(file, info, out.samples, error) && resample(out.samples, info.samplerate, error);
   sf_close(file);
   return ok;
 }

@@ -20,7 +20,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kDeviceBuffer = 1024;  // samples per callback
 
-
 // Where playback stands, shared with SDL's audio thread without a lock: the
 // callback stores the first sample of the buffer it hands over and the time
 // it did, packed into one atomic word (time in microseconds since the stream
@@ -61,9 +60,9 @@ void fill(void* user, Uint8* stream, int len) {
     out[i] = (s->samples != nullptr && at < s->count) ? s->samples[at] : 0.0f;
   }
   s->next = start + n;
-  s->mark.store((static_cast<uint64_t>(micros_since(s->origin)) << 32) |
-                    static_cast<uint32_t>(start),
-                std::memory_order_release);
+  s->mark.store(
+      (static_cast<uint64_t>(micros_since(s->origin)) << 32) | static_cast<uint32_t>(start),
+      std::memory_order_release);
 }
 
 // The sample being heard now: where the last callback started, plus the time
@@ -122,7 +121,8 @@ void set_analysis(bool on) {
 
 void play(AudioStream* stream) {
   if (engine.device == 0 || stream == nullptr) return;
-  SDL_LockAudioDevice(engine.device);  // the callback is not running yet; this only orders the writes
+  SDL_LockAudioDevice(
+      engine.device);  // the callback is not running yet; this only orders the writes
   engine.state.samples = stream->sound.samples.data();
   engine.state.count = static_cast<long>(stream->sound.samples.size());
   engine.state.origin = Clock::now();
@@ -165,4 +165,6 @@ const AudioEngine kEngine{init, open_stream, set_analysis, play, spectrum, close
 
 }  // namespace
 
-const AudioEngine* sound_engine() { return &kEngine; }
+const AudioEngine* sound_engine() {
+  return &kEngine;
+}

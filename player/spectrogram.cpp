@@ -15,7 +15,7 @@ constexpr float kGain = 30.0f;
 constexpr float kStripeRate = 5.0f;  // radians per second of the colour selector
 constexpr double kStripeThreshold = 0.3;
 constexpr int kNewColumn = kVisibleColumns - 1;
-constexpr int kColumnFloats = 3 * kGridRows;   // one stored column, rows 0..50
+constexpr int kColumnFloats = 3 * kGridRows;  // one stored column, rows 0..50
 constexpr int kVisibleFloats = 3 * kVisibleRows;
 
 // Which channel a new column is drawn in: green above 0.3, blue below -0.3,
@@ -38,7 +38,8 @@ void add_column(const float* spectrum, float t) {
   for (int i = 0; i < kVisibleRows; ++i) {
     float* cell = column + 3 * i;
     cell[0] = cell[1] = cell[2] = 0.0f;
-    if (channel >= 0) cell[channel] = static_cast<float>(static_cast<double>(kGain) * spectrum[50 - i]);
+    if (channel >= 0)
+      cell[channel] = static_cast<float>(static_cast<double>(kGain) * spectrum[50 - i]);
   }
 }
 

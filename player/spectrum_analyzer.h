@@ -24,8 +24,8 @@ class SpectrumAnalyzer {
   const float* silence();
 
  private:
-  float* in_;        // fftwf_malloc'd, kWindow
-  void* out_;        // fftwf_complex[kWindow / 2 + 1]
+  float* in_;  // fftwf_malloc'd, kWindow
+  void* out_;  // fftwf_complex[kWindow / 2 + 1]
   fftwf_plan_s* plan_;
   float window_[kWindow];
   float bands_[kSpectrumBands];

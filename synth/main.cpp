@@ -2,4 +2,6 @@
 
 #include "synth/synth_program.h"
 
-int main() { return run_synth(stdout, stderr); }
+int main() {
+  return run_synth(stdout, stderr);
+}

@@ -15,8 +15,8 @@ constexpr size_t kRawBytes = sizeof(int16_t) * kSampleCount;
 // Fresh anonymous pages are zero, so nothing has to clear them; MAP_POPULATE
 // faults all of them in with the one call instead of page by page.
 void* map_zeroed(size_t bytes) {
-  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
-                   -1, 0);
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
   return p == MAP_FAILED ? nullptr : p;
 }
 

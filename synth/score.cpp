@@ -129,7 +129,9 @@ std::vector<Stroke> lay_out(std::u32string_view text) {
 
 }  // namespace
 
-std::u32string_view score_text() { return kText; }
+std::u32string_view score_text() {
+  return kText;
+}
 
 std::span<const Stroke> score_strokes() {
   static const std::vector<Stroke> strokes = lay_out(kText);

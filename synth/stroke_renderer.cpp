@@ -70,8 +70,8 @@ const EnvelopeTable& envelope_table() {
     EnvelopeTable t;
     float e = 0.0f;
     for (;;) {
-      const float next = static_cast<float>((static_cast<double>(e) * kEnvelopeWeight + 1.0) /
-                                            kEnvelopeDivisor);
+      const float next =
+          static_cast<float>((static_cast<double>(e) * kEnvelopeWeight + 1.0) / kEnvelopeDivisor);
       if (!t.values.empty() && next == e) break;
       t.values.push_back(next);
       e = next;

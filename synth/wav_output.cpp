@@ -59,13 +59,13 @@ void fill_wav_header() {
   put_u32(h + 4, kWavFileSize - 8);
   std::memcpy(h + 8, "WAVE", 4);
   std::memcpy(h + 12, "fmt ", 4);
-  put_u32(h + 16, 16);              // fmt chunk size
-  put_u16(h + 20, 1);               // integer PCM
-  put_u16(h + 22, 1);               // one channel
-  put_u32(h + 24, kSampleRate);     // samples per second
-  put_u32(h + 28, kSampleRate * 2); // bytes per second
-  put_u16(h + 32, 2);               // block alignment: one 16-bit mono frame
-  put_u16(h + 34, 16);              // bits per sample
+  put_u32(h + 16, 16);               // fmt chunk size
+  put_u16(h + 20, 1);                // integer PCM
+  put_u16(h + 22, 1);                // one channel
+  put_u32(h + 24, kSampleRate);      // samples per second
+  put_u32(h + 28, kSampleRate * 2);  // bytes per second
+  put_u16(h + 32, 2);                // block alignment: one 16-bit mono frame
+  put_u16(h + 34, 16);               // bits per sample
   std::memcpy(h + 36, "data", 4);
   put_u32(h + 40, 2 * kSampleCount);
 }

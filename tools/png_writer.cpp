@@ -25,13 +25,15 @@ bool write_png(const std::string& path, const RgbImage& image) {
   raw.reserve(image.pixels.size() + static_cast<size_t>(image.height));
   for (int y = 0; y < image.height; ++y) {
     raw += '\0';  // no filter
-    raw.append(reinterpret_cast<const char*>(&image.pixels[static_cast<size_t>(y) * image.width * 3]),
-               static_cast<size_t>(image.width) * 3);
+    raw.append(
+        reinterpret_cast<const char*>(&image.pixels[static_cast<size_t>(y) * image.width * 3]),
+        static_cast<size_t>(image.width) * 3);
   }
   uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
   std::string packed(packed_size, '\0');
   if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
-                reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()), 9) != Z_OK) {
+                reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()),
+                9) != Z_OK) {
     return false;
   }
   packed.resize(packed_size);

@@ -34,11 +34,17 @@ constexpr uint32_t kConsoleRgb[16] = {0x000000, 0x000080, 0x008000, 0x008080, 0x
 // How much of a cell a glyph inks, roughly: style 0 draws only these.
 double ink(uint8_t glyph) {
   switch (glyph) {
-    case 0x20: case 0x00: return 0.0;
-    case 0xF9: return 0.10;  // diaeresis
-    case 0xFA: return 0.08;  // middle dot
-    case 0xFB: return 0.18;  // superscript one
-    default: return 0.3;
+    case 0x20:
+    case 0x00:
+      return 0.0;
+    case 0xF9:
+      return 0.10;  // diaeresis
+    case 0xFA:
+      return 0.08;  // middle dot
+    case 0xFB:
+      return 0.18;  // superscript one
+    default:
+      return 0.3;
   }
 }
 
@@ -119,7 +125,8 @@ const ConsoleDevice kConsole{
           if (v > 0.05f) show.lit.push_back(v);
           const int n = 79 + kConsoleColumns * y;
           const uint16_t a = console_frame.attributes[n];
-          column.push_back(mix(kConsoleRgb[(a >> 4) & 0xF], kConsoleRgb[a & 0xF], ink(console_frame.glyphs[n])));
+          column.push_back(
+              mix(kConsoleRgb[(a >> 4) & 0xF], kConsoleRgb[a & 0xF], ink(console_frame.glyphs[n])));
         }
         show.columns.push_back(column);
       }
@@ -154,7 +161,8 @@ int main(int argc, char** argv) {
     const int y0 = strip * (kConsoleRows * kCellH + kGap);
     for (int row = 0; row < kConsoleRows; ++row) {
       for (int dy = 0; dy < kCellH; ++dy) {
-        for (int dx = 0; dx < kCellW; ++dx) image.set(x0 + dx, y0 + row * kCellH + dy, show.columns[i][row]);
+        for (int dx = 0; dx < kCellW; ++dx)
+          image.set(x0 + dx, y0 + row * kCellH + dy, show.columns[i][row]);
       }
     }
   }
@@ -162,15 +170,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "show_picture: cannot write %s\n", path.c_str());
     return 1;
   }
-  std::printf("%ld frames at %d per second, %zu columns entered, picture in %s\n", show.frames,
-              fps, show.columns.size(), path.c_str());
+  std::printf("%ld frames at %d per second, %zu columns entered, picture in %s\n", show.frames, fps,
+              show.columns.size(), path.c_str());
   std::sort(show.lit.begin(), show.lit.end());
   if (!show.lit.empty()) {
-    const auto at = [&](double q) { return show.lit[static_cast<size_t>(q * (show.lit.size() - 1))]; };
-    std::printf("entering cells above 0.05: %zu; median %.3f, 90%% %.3f, 99%% %.3f, max %.3f; above 1: %.2f%%\n",
-                show.lit.size(), at(0.5), at(0.9), at(0.99), show.lit.back(),
-                100.0 * static_cast<double>(show.lit.end() - std::upper_bound(show.lit.begin(), show.lit.end(), 1.0f)) /
-                    static_cast<double>(show.lit.size()));
+    const auto at = [&](double q) {
+      return show.lit[static_cast<size_t>(q * (show.lit.size() - 1))];
+    };
+    std::printf(
+        "entering cells above 0.05: %zu; median %.3f, 90%% %.3f, 99%% %.3f, max %.3f; above 1: "
+        "%.2f%%\n",
+        show.lit.size(), at(0.5), at(0.9), at(0.99), show.lit.back(),
+        100.0 *
+            static_cast<double>(show.lit.end() -
+                                std::upper_bound(show.lit.begin(), show.lit.end(), 1.0f)) /
+            static_cast<double>(show.lit.size()));
   }
   std::printf("visible cells outside [0, 1]: %.3f%% per frame on average, %ld at most (of 4000)\n",
               100.0 * show.outside / (static_cast<double>(show.frames) * 4000), show.worst);

@@ -16,24 +16,27 @@ struct Piece {
 
 struct Pieces {
   Piece glyph[256];
-  Piece colors[256];          // SGR: foreground 30-37 / 90-97, background 40-47 / 100-107
-  Piece row[kConsoleRows];    // "ESC [ row ;"
+  Piece colors[256];              // SGR: foreground 30-37 / 90-97, background 40-47 / 100-107
+  Piece row[kConsoleRows];        // "ESC [ row ;"
   Piece column[kConsoleColumns];  // "column H"
 
   Pieces() {
-    for (int b = 0; b < 256; ++b) glyph[b].size = static_cast<uint8_t>(cp850_utf8(static_cast<uint8_t>(b), glyph[b].bytes));
+    for (int b = 0; b < 256; ++b)
+      glyph[b].size = static_cast<uint8_t>(cp850_utf8(static_cast<uint8_t>(b), glyph[b].bytes));
     for (int a = 0; a < 256; ++a) {
       const int fg = ansi_color(a & 0xF);
       const int bg = ansi_color((a >> 4) & 0xF);
-      colors[a].size = static_cast<uint8_t>(std::snprintf(colors[a].bytes, sizeof colors[a].bytes, "\033[%d;%dm",
-                                                          fg < 8 ? 30 + fg : 90 + fg - 8,
-                                                          bg < 8 ? 40 + bg : 100 + bg - 8));
+      colors[a].size = static_cast<uint8_t>(
+          std::snprintf(colors[a].bytes, sizeof colors[a].bytes, "\033[%d;%dm",
+                        fg < 8 ? 30 + fg : 90 + fg - 8, bg < 8 ? 40 + bg : 100 + bg - 8));
     }
     for (int y = 0; y < kConsoleRows; ++y) {
-      row[y].size = static_cast<uint8_t>(std::snprintf(row[y].bytes, sizeof row[y].bytes, "\033[%d;", y + 1));
+      row[y].size =
+          static_cast<uint8_t>(std::snprintf(row[y].bytes, sizeof row[y].bytes, "\033[%d;", y + 1));
     }
     for (int x = 0; x < kConsoleColumns; ++x) {
-      column[x].size = static_cast<uint8_t>(std::snprintf(column[x].bytes, sizeof column[x].bytes, "%dH", x + 1));
+      column[x].size = static_cast<uint8_t>(
+          std::snprintf(column[x].bytes, sizeof column[x].bytes, "%dH", x + 1));
     }
   }
 };
@@ -71,7 +74,8 @@ size_t encode_frame(const ConsoleFrame* previous, const ConsoleFrame& next, Enco
           x += 3;
           continue;
         }
-        if (previous->glyphs[n] == next.glyphs[n] && previous->attributes[n] == next.attributes[n]) {
+        if (previous->glyphs[n] == next.glyphs[n] &&
+            previous->attributes[n] == next.attributes[n]) {
           continue;
         }
       }

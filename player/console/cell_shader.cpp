@@ -9,9 +9,8 @@ namespace {
 // Glyph ramps, code page 850 bytes, from "the colour is the background" to
 // "halfway to the foreground". Each keeps its terminating zero, never chosen.
 constexpr uint8_t ramp_marks[] = {0x20, 0xF9, 0xFA, 0xFB, 0xFB, 0xFD, 0xFE, 0};
-constexpr uint8_t ramp_ascii[] = {0x20, 0x2E, 0x82, 0x3A, 0x5E, 0x2B, 0x2A, 0x2F,
-                                  0x5B, 0x6F, 0x33, 0x74, 0x70, 0x6C, 0x65, 0x6B,
-                                  0x49, 0x41, 0x57, 0x4D, 0xB0, 0};
+constexpr uint8_t ramp_ascii[] = {0x20, 0x2E, 0x82, 0x3A, 0x5E, 0x2B, 0x2A, 0x2F, 0x5B, 0x6F, 0x33,
+                                  0x74, 0x70, 0x6C, 0x65, 0x6B, 0x49, 0x41, 0x57, 0x4D, 0xB0, 0};
 constexpr uint8_t ramp_digits[] = " 1234567890";
 constexpr uint8_t ramp_half_block[] = {0x20, 0xDC, 0};
 constexpr uint8_t ramp_triangles[] = {0x20, 0x10, 0x11, 0x1E, 0x1F, 0};
@@ -23,7 +22,9 @@ constexpr uint8_t ramp_word[] = " cleaner";
 constexpr uint8_t ramp_letters[] = " AdinpsZ";
 
 // trunc(count - count * ratio), in double, where it is exact.
-int step(int count, double ratio) { return static_cast<int>(count - count * ratio); }
+int step(int count, double ratio) {
+  return static_cast<int>(count - count * ratio);
+}
 
 // Ramp lookup by its length (the terminating zero not counted).
 template <int N>
@@ -31,7 +32,9 @@ uint8_t from_ramp(const uint8_t (&ramp)[N], double ratio) {
   return ramp[step(N - 1, ratio)];
 }
 
-uint8_t arrows(double ratio) { return static_cast<uint8_t>(static_cast<int>(29 - 6 * ratio)); }
+uint8_t arrows(double ratio) {
+  return static_cast<uint8_t>(static_cast<int>(29 - 6 * ratio));
+}
 
 // Styles 10 and 11: four rules laid out as a checkerboard of size x size blocks.
 uint8_t checker(int32_t n, int size, double ratio) {
@@ -45,24 +48,40 @@ uint8_t checker(int32_t n, int size, double ratio) {
 
 uint8_t glyph_for(CellStyle style, int32_t n, double ratio) {
   switch (style) {
-    case style_ascii: return from_ramp(ramp_ascii, ratio);
-    case style_digits: return from_ramp(ramp_digits, ratio);
-    case style_half_block: return from_ramp(ramp_half_block, ratio);
-    case style_triangles: return from_ramp(ramp_triangles, ratio);
-    case style_shade: return from_ramp(ramp_shade, ratio);
-    case style_box: return from_ramp(ramp_box, ratio);
-    case style_accents: return static_cast<uint8_t>(static_cast<int>(165 - 36 * ratio));
-    case style_symbols: return static_cast<uint8_t>(static_cast<int>(7 - 6 * ratio));
-    case style_arrows: return arrows(ratio);
-    case style_checker_2: return checker(n, 2, ratio);
-    case style_checker_10: return checker(n, 10, ratio);
-    case style_word: return from_ramp(ramp_word, ratio);
-    case style_letters: return from_ramp(ramp_letters, ratio);
-    default: return from_ramp(ramp_marks, ratio);
+    case style_ascii:
+      return from_ramp(ramp_ascii, ratio);
+    case style_digits:
+      return from_ramp(ramp_digits, ratio);
+    case style_half_block:
+      return from_ramp(ramp_half_block, ratio);
+    case style_triangles:
+      return from_ramp(ramp_triangles, ratio);
+    case style_shade:
+      return from_ramp(ramp_shade, ratio);
+    case style_box:
+      return from_ramp(ramp_box, ratio);
+    case style_accents:
+      return static_cast<uint8_t>(static_cast<int>(165 - 36 * ratio));
+    case style_symbols:
+      return static_cast<uint8_t>(static_cast<int>(7 - 6 * ratio));
+    case style_arrows:
+      return arrows(ratio);
+    case style_checker_2:
+      return checker(n, 2, ratio);
+    case style_checker_10:
+      return checker(n, 10, ratio);
+    case style_word:
+      return from_ramp(ramp_word, ratio);
+    case style_letters:
+      return from_ramp(ramp_letters, ratio);
+    default:
+      return from_ramp(ramp_marks, ratio);
   }
 }
 
-int quantise(float c) { return static_cast<int>(static_cast<double>(c) * 63); }
+int quantise(float c) {
+  return static_cast<int>(static_cast<double>(c) * 63);
+}
 
 inline void shade(int32_t n, float r, float g, float b, CellStyle style) {
   if (!(r >= 0 && g >= 0 && b >= 0 && r <= 1 && g <= 1 && b <= 1)) return;
@@ -132,7 +151,9 @@ template <typename GlyphRule>
 
 }  // namespace
 
-void shade_cell(int32_t n, float r, float g, float b, CellStyle style) { shade(n, r, g, b, style); }
+void shade_cell(int32_t n, float r, float g, float b, CellStyle style) {
+  shade(n, r, g, b, style);
+}
 
 __attribute__((target_clones("avx2", "default"))) void shade_column(int x, const float* rgb,
                                                                     CellStyle style) {
@@ -147,6 +168,7 @@ void prepare_marks_lookup() {
   for (int i = 0; i < kColorTableSize; ++i) {
     const uint32_t attribute =
         static_cast<uint16_t>(color_table.background[i] | color_table.foreground[i]);
-    marks_lookup[i] = attribute | static_cast<uint32_t>(from_ramp(ramp_marks, color_table.ratio[i])) << 16;
+    marks_lookup[i] = attribute | static_cast<uint32_t>(from_ramp(ramp_marks, color_table.ratio[i]))
+                                      << 16;
   }
 }

@@ -16,9 +16,9 @@ inline constexpr int kColorTableSize = 64 * 64 * 64;
 
 // One entry per colour of a 64-level RGB grid, at R * 4096 + G * 64 + B.
 struct ColorTable {
-  float ratio[kColorTableSize];          // d2 / (d1 + d2), in 0.5 .. 1.0
-  int32_t background[kColorTableSize];   // nearest palette index << 4
-  int32_t foreground[kColorTableSize];   // second-nearest palette index
+  float ratio[kColorTableSize];         // d2 / (d1 + d2), in 0.5 .. 1.0
+  int32_t background[kColorTableSize];  // nearest palette index << 4
+  int32_t foreground[kColorTableSize];  // second-nearest palette index
 };
 
 extern ColorTable color_table;

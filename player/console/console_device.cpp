@@ -4,6 +4,10 @@ namespace {
 const ConsoleDevice* current = nullptr;
 }  // namespace
 
-void use_console_device(const ConsoleDevice* device) { current = device; }
+void use_console_device(const ConsoleDevice* device) {
+  current = device;
+}
 
-const ConsoleDevice& console_device() { return *current; }
+const ConsoleDevice& console_device() {
+  return *current;
+}

@@ -19,7 +19,8 @@
 
 namespace {
 
-constexpr const char* kTitle = "Valdrift of Kestrel by Morvane ! (=^o^=)  fullscreen = Alt + Entrer";
+constexpr const char* kTitle =
+    "Valdrift of Kestrel by Morvane ! (=^o^=)  fullscreen = Alt + Entrer";
 constexpr long kFrameNs = 10'000'000;  // presents are paced to 100 a second
 
 // Signals only set flags; the frame loop acts on them between frames.
@@ -28,16 +29,16 @@ volatile sig_atomic_t pending_stop = 0;
 volatile sig_atomic_t pending_resize = 0;
 
 struct Terminal {
-  bool active = false;     // set up, and not yet given back
+  bool active = false;      // set up, and not yet given back
   int out = STDOUT_FILENO;  // the output handle: frames are written here
-  int in = -1;             // where keys come from: the terminal, if any
-  bool own_in = false;     // in was opened here
+  int in = -1;              // where keys come from: the terminal, if any
+  bool own_in = false;      // in was opened here
   termios saved{};
   bool have_saved = false;
-  int saved_stderr = -1;   // stderr while library chatter is kept off the screen
+  int saved_stderr = -1;  // stderr while library chatter is kept off the screen
   int columns = kConsoleColumns, rows = kConsoleRows;
-  bool redraw = true;      // next present draws every cell
-  ConsoleFrame shown{};    // what the screen shows now
+  bool redraw = true;    // next present draws every cell
+  ConsoleFrame shown{};  // what the screen shows now
   timespec next_present{};
   KeyParser keys;
   char bytes[kEncodeBufferSize];  // one frame's output
@@ -63,11 +64,19 @@ void write_all(int fd, const char* data, size_t size) {
   }
 }
 
-void write_str(const std::string& s) { write_all(term.out, s.data(), s.size()); }
+void write_str(const std::string& s) {
+  write_all(term.out, s.data(), s.size());
+}
 
-void on_end_signal(int sig) { pending_end = sig; }
-void on_stop_signal(int) { pending_stop = 1; }
-void on_resize_signal(int) { pending_resize = 1; }
+void on_end_signal(int sig) {
+  pending_end = sig;
+}
+void on_stop_signal(int) {
+  pending_stop = 1;
+}
+void on_resize_signal(int) {
+  pending_resize = 1;
+}
 
 void install(int sig, void (*handler)(int)) {
   struct sigaction sa {};
@@ -106,8 +115,8 @@ void take_screen() {
   s += "\033]2;";
   s += kTitle;
   s += "\007";
-  s += "\033[?25l";   // hide the cursor
-  s += "\033[?7l";    // no autowrap: the bottom-right cell must not scroll
+  s += "\033[?25l";  // hide the cursor
+  s += "\033[?7l";   // no autowrap: the bottom-right cell must not scroll
   s += "\033[0m\033[2J\033[H";
   write_str(s);
   read_size();
@@ -128,7 +137,8 @@ EncodeArea picture_area() {
 void append_small_notice(std::string& s) {
   std::string notice = "The show needs 80x50; this terminal is " + std::to_string(term.columns) +
                        "x" + std::to_string(term.rows) + ". Enlarge it to see it all.";
-  if (static_cast<int>(notice.size()) > term.columns) notice.resize(static_cast<size_t>(term.columns));
+  if (static_cast<int>(notice.size()) > term.columns)
+    notice.resize(static_cast<size_t>(term.columns));
   s += "\033[" + std::to_string(term.rows) + ";1H\033[0m\033[2K" + notice;
 }
 
@@ -171,7 +181,9 @@ void handle_signals() {
 void wait_for_tick() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
-  const auto ns = [](const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+  const auto ns = [](const timespec& t) {
+    return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+  };
   if (ns(term.next_present) > ns(now)) {
     clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &term.next_present, nullptr);  // EINTR: go on
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -192,7 +204,9 @@ const ConsoleDevice kTerminal{init_console, present_frame, show_message_box, res
 
 }  // namespace
 
-const ConsoleDevice* terminal_console() { return &kTerminal; }
+const ConsoleDevice* terminal_console() {
+  return &kTerminal;
+}
 
 void init_console() {
   term.out = STDOUT_FILENO;
@@ -229,7 +243,8 @@ bool present_frame() {
   wait_for_tick();
   handle_signals();
   const EncodeArea area = picture_area();
-  const size_t size = encode_frame(term.redraw ? nullptr : &term.shown, console_frame, area, term.bytes);
+  const size_t size =
+      encode_frame(term.redraw ? nullptr : &term.shown, console_frame, area, term.bytes);
   write_all(term.out, term.bytes, size);
   if (term.redraw && area.rows < kConsoleRows) {
     std::string notice;
@@ -273,9 +288,9 @@ void show_message_box(const char* caption, const char* text) {
   const std::string blank(static_cast<size_t>(width - 2), ' ');
   const std::string ok = "[ OK ]";
   const int ok_pad = (width - 2 - static_cast<int>(ok.size())) / 2;
-  std::string button = std::string(static_cast<size_t>(ok_pad), ' ') + "\033[30;47m" + ok +
-                       "\033[97;44m" +
-                       std::string(static_cast<size_t>(width - 2 - ok_pad - static_cast<int>(ok.size())), ' ');
+  std::string button =
+      std::string(static_cast<size_t>(ok_pad), ' ') + "\033[30;47m" + ok + "\033[97;44m" +
+      std::string(static_cast<size_t>(width - 2 - ok_pad - static_cast<int>(ok.size())), ' ');
   std::string s = "\033[97;44m";
   s += line(0, top_border);
   s += line(1, "\u2502" + blank + "\u2502");

@@ -41,7 +41,8 @@ void render_fractal_field(float t) {
       const double ar = re, bi = im;
       const float m = static_cast<float>(std::sqrt(ar * ar + bi * bi));
       const float c0 = static_cast<float>((std::cos(2 * ar) + 2) / 3);
-      const float c1 = static_cast<float>((std::sin(std::sin(static_cast<double>(m)) + std::sin(ar) + std::cos(bi)) + 2) / 3);
+      const float c1 = static_cast<float>(
+          (std::sin(std::sin(static_cast<double>(m)) + std::sin(ar) + std::cos(bi)) + 2) / 3);
       const float c2 = static_cast<float>((std::sin(2 * bi) + 2) / 3);
       // The end point scaled by the cell's own starting point.
       const double su = ar * u, sv = bi * vf;
@@ -50,7 +51,8 @@ void render_fractal_field(float t) {
       const float k0 = static_cast<float>(c0 * s);
       const float k1 = static_cast<float>(c1 * s);
       const float k2 = static_cast<float>(c2 * s);
-      const float w = static_cast<float>(3 * std::cos(10 * (static_cast<double>(k0) + k1 + k2) / 3));
+      const float w =
+          static_cast<float>(3 * std::cos(10 * (static_cast<double>(k0) + k1 + k2) / 3));
       const double w2 = static_cast<double>(w) * w;
       const float grey = static_cast<float>(1 / (w2 * w2 + 1));
       float* cell = scene_buffer.at(x, y);

@@ -14,7 +14,9 @@ inline constexpr int kVisibleColumns = 80;
 inline constexpr int kVisibleRows = 50;
 inline constexpr float kEmptyDepth = -10000.0f;
 
-inline constexpr int grid_index(int x, int y) { return x * kGridRows + y; }
+inline constexpr int grid_index(int x, int y) {
+  return x * kGridRows + y;
+}
 
 // Three floats per cell, 0 black .. 1 full intensity.
 struct ColorGrid {

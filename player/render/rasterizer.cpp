@@ -36,7 +36,9 @@ Box screen_box(float c1, float c2, float h1, float h2) {
              clamp_bound(std::min(h1, h2), kTopHeight), clamp_bound(std::max(h1, h2), kTopHeight)};
 }
 
-float perspective(float z) { return (z + focal_distance) / focal_distance; }
+float perspective(float z) {
+  return (z + focal_distance) / focal_distance;
+}
 
 // The squared cosine between two directions: both faces lit alike.
 float lit(Vec3 normal, Vec3 to_light) {
@@ -66,8 +68,8 @@ void draw_sphere(int32_t index, float r, float g, float b) {
   const float rs = sp.radius * s;
   const float xs = sp.x * s;
   const float ys = sp.y * s;
-  const Box box = screen_box(xs - rs + kCentreColumn, xs + rs + kCentreColumn, ys - rs + kCentreHeight,
-                             ys + rs + kCentreHeight);
+  const Box box = screen_box(xs - rs + kCentreColumn, xs + rs + kCentreColumn,
+                             ys - rs + kCentreHeight, ys + rs + kCentreHeight);
   for (int i = box.column_lo; i <= box.column_hi; ++i) {
     for (int k = box.height_lo; k <= box.height_hi; ++k) {
       const float dx = static_cast<float>(i) - kCentreColumn - xs;
@@ -80,7 +82,8 @@ void draw_sphere(int32_t index, float r, float g, float b) {
       const float dz = std::sqrt(h2);
       const float depth = sp.z + dz;
       // The surface point in screen-centred units, with its depth as z.
-      const Vec3 point{static_cast<float>(i) - kCentreColumn, static_cast<float>(k) - kCentreHeight, depth};
+      const Vec3 point{static_cast<float>(i) - kCentreColumn, static_cast<float>(k) - kCentreHeight,
+                       depth};
       const float shade = lit(Vec3{dx, dy, dz}, vec3_sub(light_position, point));
       write_cell(i, k, depth, r, g, b, shade);
     }
@@ -96,7 +99,8 @@ void draw_triangle(int32_t index, float r, float g, float b) {
 
   const Vec3 e1 = vec3_sub(v[1], v[0]);
   const Vec3 e2 = vec3_sub(v[2], v[0]);
-  const Vec3 normal{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e2.z * e1.x, e1.x * e2.y - e1.y * e2.x};
+  const Vec3 normal{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e2.z * e1.x,
+                    e1.x * e2.y - e1.y * e2.x};
 
   float X[3], Y[3];
   for (int j = 0; j < 3; ++j) {
@@ -111,10 +115,9 @@ void draw_triangle(int32_t index, float r, float g, float b) {
   if (G == 0.0f) G = kZeroGuard;
   if (D == 0.0f) D = kZeroGuard;
 
-  const Box box = screen_box(std::min({X[0], X[1], X[2]}) + kCentreColumn,
-                             std::max({X[0], X[1], X[2]}) + kCentreColumn,
-                             std::min({Y[0], Y[1], Y[2]}) + kCentreHeight,
-                             std::max({Y[0], Y[1], Y[2]}) + kCentreHeight);
+  const Box box = screen_box(
+      std::min({X[0], X[1], X[2]}) + kCentreColumn, std::max({X[0], X[1], X[2]}) + kCentreColumn,
+      std::min({Y[0], Y[1], Y[2]}) + kCentreHeight, std::max({Y[0], Y[1], Y[2]}) + kCentreHeight);
   for (int i = box.column_lo; i <= box.column_hi; ++i) {
     for (int k = box.height_lo; k <= box.height_hi; ++k) {
       const float c = static_cast<float>(i) - kCentreColumn;

@@ -28,7 +28,7 @@ inline constexpr int kTriangleCount = 30000;
 
 extern Sphere SphereTable[kSphereCount];
 extern Triangle TriangleTable[kTriangleCount];
-extern Vec3 light_position;  // (70, 70, 70)
+extern Vec3 light_position;   // (70, 70, 70)
 extern float focal_distance;  // 100
 
 // Writes depth and colour at buffer cell (x, y) when depth >= the stored

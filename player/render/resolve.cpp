@@ -1,6 +1,5 @@
 #include "player/render/resolve.h"
 
-
 #include "player/render/frame_buffers.h"
 
 namespace {

@@ -13,7 +13,7 @@
 struct FakeConsole {
   std::vector<std::string>* log = nullptr;  // shared with the fake audio, in call order
   int presents = 0;
-  int escape_at_present = -1;  // the present (counted from 1) at which Escape is pressed
+  int escape_at_present = -1;        // the present (counted from 1) at which Escape is pressed
   std::function<void()> on_present;  // looks at the frame being presented
   std::string box_caption, box_text;
 

@@ -81,9 +81,9 @@ TEST(Scalar, SegmentAngle) {
     float x2, y2;
     double want;
   } cases[] = {
-      {1, 1, kPi / 4},      {-1, 1, 3 * kPi / 4}, {-1, -1, 5 * kPi / 4}, {1, -1, 7 * kPi / 4},
-      {0, 1, kPi / 2},      {-1, 0, kPi},         {0, -1, 3 * kPi / 2},  {1, 0, 0},
-      {0, 0, 0},            {NAN, 1, 0},          {1, NAN, 0},
+      {1, 1, kPi / 4}, {-1, 1, 3 * kPi / 4}, {-1, -1, 5 * kPi / 4}, {1, -1, 7 * kPi / 4},
+      {0, 1, kPi / 2}, {-1, 0, kPi},         {0, -1, 3 * kPi / 2},  {1, 0, 0},
+      {0, 0, 0},       {NAN, 1, 0},          {1, NAN, 0},
   };
   for (const Case& c : cases) {
     EXPECT_FLOAT_EQ(segment_angle(0, 0, c.x2, c.y2), static_cast<float>(c.want))

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <string>
 
 #include "player/console/cp850.h"
@@ -35,8 +34,8 @@ TEST(AnsiEncoder, ConsoleColoursMapToAnsiNumbers) {
 TEST(AnsiEncoder, OneCellChangedGivesOnePositionOneColourOneGlyph) {
   const ConsoleFrame before = filled(0x20, 0x04);
   ConsoleFrame after = before;
-  const int n = 5 + 80 * 2;  // column 5, row 2
-  after.glyphs[n] = 0xFA;    // middle dot
+  const int n = 5 + 80 * 2;    // column 5, row 2
+  after.glyphs[n] = 0xFA;      // middle dot
   after.attributes[n] = 0xC9;  // bright red on... background 12, foreground 9
   // Background 12 (red, bright) is ANSI 9 -> 101; foreground 9 (blue, bright) is ANSI 12 -> 94.
   EXPECT_EQ(encode(&before, after), "\033[3;6H\033[94;101m\u00B7");

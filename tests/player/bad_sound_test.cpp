@@ -27,7 +27,7 @@ namespace {
 enum Outcome { kPlays = 0, kRefused = 1, kNotFinite = 2, kEither = 3 };
 
 struct ChildResult {
-  int status;     // wait status of the child that opened the file
+  int status;  // wait status of the child that opened the file
   long max_rss_kb;
 };
 
@@ -62,11 +62,14 @@ ChildResult open_in_child(const fs::path& path, bool unprivileged) {
 
 std::vector<int16_t> ramp(int n) {
   std::vector<int16_t> s(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) s[static_cast<size_t>(i)] = static_cast<int16_t>((i % 100) * 300 - 15000);
+  for (int i = 0; i < n; ++i)
+    s[static_cast<size_t>(i)] = static_cast<int16_t>((i % 100) * 300 - 15000);
   return s;
 }
 
-std::string bytes_of(int n, int width) { return std::string(static_cast<size_t>(n * width), '\x40'); }
+std::string bytes_of(int n, int width) {
+  return std::string(static_cast<size_t>(n * width), '\x40');
+}
 
 TEST(BadSound, EachPlaysOrIsRefusedAndNoneCrashes) {
   TempDir dir;

@@ -21,8 +21,8 @@ class CellShaderTest : public ::testing::Test {
 
 TEST_F(CellShaderTest, HalfwayColourInEveryStyle) {
   // 0.26, 0, 0 quantises to grid (16, 0, 0): black and dark red tie, ratio 0.5.
-  const uint8_t want[] = {0xFB, 0x33, 0x35, 0xDC, 0x11, 0xB1, 0xC4, 0x93, 0x04, 0x1A,
-                          0x1A, 0x1A, 'a', 'n'};
+  const uint8_t want[] = {0xFB, 0x33, 0x35, 0xDC, 0x11, 0xB1, 0xC4,
+                          0x93, 0x04, 0x1A, 0x1A, 0x1A, 'a',  'n'};
   for (CellStyle style = 0; style < 14; ++style) {
     EXPECT_EQ(glyph_of(0.26f, 0, 0, style), want[style]) << "style " << style;
     EXPECT_EQ(console_frame.attributes[0], 0x40);

@@ -19,8 +19,8 @@ class PlayerTerminalTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     show_dir_ = new TempDir;
-    const std::string cmd = std::string("cd '") + show_dir_->path().string() + "' && '" +
-                            SYNTH_PATH + "' > /dev/null";
+    const std::string cmd =
+        std::string("cd '") + show_dir_->path().string() + "' && '" + SYNTH_PATH + "' > /dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
   static void TearDownTestSuite() { delete show_dir_; }
@@ -60,8 +60,8 @@ TEST_F(PlayerTerminalTest, ScreenShowsTheFrameInItsGlyphsAndColours) {
   for (int y = 0; y < 50; ++y) {
     for (int x = 0; x < 80; ++x) {
       const ScreenCell c = s.cell(x, y);
-      ASSERT_TRUE(style_marks.count(c.ch)) << "glyph U+" << std::hex << int(c.ch) << " at " << std::dec
-                                           << x << "," << y;
+      ASSERT_TRUE(style_marks.count(c.ch))
+          << "glyph U+" << std::hex << int(c.ch) << " at " << std::dec << x << "," << y;
       ASSERT_GE(c.bg, 0);
       lit += c.bg != 0 || c.ch != U' ';
     }
@@ -105,7 +105,8 @@ TEST_F(PlayerTerminalTest, MissingSoundShowsTheBoxAndExitsOne) {
   std::string screen;
   for (int y = 0; y < 50; ++y) screen += s.row_text(y) + "\n";
   EXPECT_NE(screen.find("Incorrect fmod.DLL"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("Impossible d'ouvrir le son, gener par le synthe Sonfrel"), std::string::npos);
+  EXPECT_NE(screen.find("Impossible d'ouvrir le son, gener par le synthe Sonfrel"),
+            std::string::npos);
   EXPECT_NE(screen.find("[ OK ]"), std::string::npos);
   ASSERT_TRUE(s.running());
   s.send("\r");

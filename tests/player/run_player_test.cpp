@@ -41,8 +41,8 @@ class RunPlayerTest : public ::testing::Test {
 TEST_F(RunPlayerTest, StartsPlaysAndShutsDownInOrder) {
   clock.step = 20;
   EXPECT_EQ(run_player(), 0);
-  const Log want = {"console init", "init",         "open plumatide.WAV", "analysis on", "play",
-                    "analysis off", "close stream", "close"};
+  const Log want = {"console init", "init",         "open plumatide.WAV", "analysis on",
+                    "play",         "analysis off", "close stream",       "close"};
   EXPECT_EQ(calls_without_frames(), want);
   // A clock 20 ms a pass: t = 0.02, 0.04, ... the pass that reaches 60 is drawn.
   EXPECT_EQ(console.presents, 3000);
@@ -53,9 +53,10 @@ TEST_F(RunPlayerTest, FirstColumnAppearsAtThirtyMillisecondsNotTwenty) {
   clock.step = 10;
   for (float& b : audio.spectrum) b = 0.01f;
   std::vector<bool> lit;
-  console.on_present = [&] { lit.push_back(spectrogram_image.at(79, 10)[0] != 0 ||
-                                           spectrogram_image.at(79, 10)[1] != 0 ||
-                                           spectrogram_image.at(79, 10)[2] != 0); };
+  console.on_present = [&] {
+    lit.push_back(spectrogram_image.at(79, 10)[0] != 0 || spectrogram_image.at(79, 10)[1] != 0 ||
+                  spectrogram_image.at(79, 10)[2] != 0);
+  };
   console.escape_at_present = 4;  // t = 0.01, 0.02, 0.03, 0.04
   EXPECT_EQ(run_player(), 0);
   EXPECT_EQ(lit, (std::vector<bool>{false, false, true, true}));

@@ -19,7 +19,8 @@ constexpr int kRuns = 36;
 
 TEST(SignalStress, TerminalIsRestoredEveryTime) {
   TempDir show;
-  const std::string cmd = std::string("cd '") + show.path().string() + "' && '" + SYNTH_PATH + "' > /dev/null";
+  const std::string cmd =
+      std::string("cd '") + show.path().string() + "' && '" + SYNTH_PATH + "' > /dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   TempDir empty;  // no sound file: the message box
 
@@ -29,7 +30,8 @@ TEST(SignalStress, TerminalIsRestoredEveryTime) {
   for (int run = 0; run < kRuns; ++run) {
     const int action = actions[run % 4];
     const int moment = (run / 4) % 3;  // start-up, mid-show, message box
-    const int delay_ms = moment == 0 ? static_cast<int>(random() % 40) : 100 + static_cast<int>(random() % 900);
+    const int delay_ms =
+        moment == 0 ? static_cast<int>(random() % 40) : 100 + static_cast<int>(random() % 900);
     PtySession s({PLAYER_PATH}, (moment == 2 ? empty : show).path().string(), 80, 50);
     if (delay_ms > 0) s.pump(delay_ms);
     if (action == 0) {

@@ -13,7 +13,8 @@ namespace {
 std::vector<float> sine(double hz, double amplitude, int count) {
   std::vector<float> s(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
-    s[static_cast<size_t>(i)] = static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * hz * i / 44100));
+    s[static_cast<size_t>(i)] =
+        static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * hz * i / 44100));
   }
   return s;
 }
@@ -37,9 +38,9 @@ TEST(Spectrum, SilenceAndPositionsOutsideTheSoundReadZero) {
   SpectrumAnalyzer analyzer;
   const std::vector<float> quiet(4096, 0.0f);
   const std::vector<float> loud = sine(1000, 1.0, 4096);
-  for (const float* bands : {analyzer.analyse(quiet.data(), 4096, 3000),
-                             analyzer.analyse(loud.data(), 4096, 0),
-                             analyzer.analyse(loud.data(), 4096, 4096 + 1024), analyzer.silence()}) {
+  for (const float* bands :
+       {analyzer.analyse(quiet.data(), 4096, 3000), analyzer.analyse(loud.data(), 4096, 0),
+        analyzer.analyse(loud.data(), 4096, 4096 + 1024), analyzer.silence()}) {
     for (int k = 0; k < kSpectrumBands; ++k) ASSERT_EQ(bands[k], 0.0f) << k;
   }
 }
@@ -52,8 +53,8 @@ TEST(SoundDecoder, ReadsTheSynthFormatAlsoWithBlockAlignFour) {
     const std::string wav = make_wav(f, pcm16(samples));
     DecodedSound sound;
     std::string error;
-    ASSERT_TRUE(decode_sound_memory(reinterpret_cast<const uint8_t*>(wav.data()), wav.size(), sound,
-                                    error))
+    ASSERT_TRUE(
+        decode_sound_memory(reinterpret_cast<const uint8_t*>(wav.data()), wav.size(), sound, error))
         << "block align " << align << ": " << error;
     ASSERT_EQ(sound.samples.size(), samples.size());
     EXPECT_FLOAT_EQ(sound.samples[1], 1000 / 32768.0f);
@@ -76,7 +77,8 @@ TEST(SoundDecoder, MixesDownResamplesAndKeepsSixtySeconds) {
   const std::string wav = make_wav(f, data);
   DecodedSound sound;
   std::string error;
-  ASSERT_TRUE(decode_sound_memory(reinterpret_cast<const uint8_t*>(wav.data()), wav.size(), sound, error))
+  ASSERT_TRUE(
+      decode_sound_memory(reinterpret_cast<const uint8_t*>(wav.data()), wav.size(), sound, error))
       << error;
   // The resampler keeps back the last few hundred samples of its filter.
   EXPECT_NEAR(static_cast<double>(sound.samples.size()), kShowSamples, 1024);

@@ -32,8 +32,8 @@ TEST_F(SpectrogramTest, AddsAColumnOnlyWhenANewStepBegins) {
     bool adds;
   } cases[] = {
       {0.01f, false}, {0.02f, false},  // 0.02 as a float lies just below 0.02
-      {0.03f, true},  {0.5f, true},    {0.51f, false}, {0.529f, true},
-      {-0.3f, false}, {0.529f, false},
+      {0.03f, true},  {0.5f, true},   {0.51f, false},
+      {0.529f, true}, {-0.3f, false}, {0.529f, false},
   };
   int columns = 0;
   for (const Case& c : cases) {

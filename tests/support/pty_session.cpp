@@ -102,7 +102,8 @@ void PtySession::pump(int ms) {
     if (!running()) {
       // Drain what is left, then stop.
       ssize_t n;
-      while ((n = read(master_, buf, sizeof buf)) > 0) vterm_input_write(vt_, buf, static_cast<size_t>(n));
+      while ((n = read(master_, buf, sizeof buf)) > 0)
+        vterm_input_write(vt_, buf, static_cast<size_t>(n));
       break;
     }
   }
@@ -112,7 +113,9 @@ void PtySession::send(const std::string& bytes) {
   if (write(master_, bytes.data(), bytes.size()) < 0) throw std::runtime_error("write to pty");
 }
 
-void PtySession::signal(int sig) { ::kill(pid_, sig); }
+void PtySession::signal(int sig) {
+  ::kill(pid_, sig);
+}
 
 int PtySession::wait(int ms) {
   const int64_t end = now_ms() + ms;
@@ -123,8 +126,8 @@ int PtySession::wait(int ms) {
 ScreenCell PtySession::cell(int x, int y) const {
   VTermScreenCell c{};
   vterm_screen_get_cell(screen_, VTermPos{y, x}, &c);
-  return ScreenCell{c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]), color_index(c.fg, true),
-                    color_index(c.bg, false)};
+  return ScreenCell{c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]),
+                    color_index(c.fg, true), color_index(c.bg, false)};
 }
 
 std::string PtySession::row_text(int y) const {

@@ -1,18 +1,19 @@
 // A scratch directory for one test, removed with everything in it.
 #pragma once
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 
-#include <stdlib.h>
-
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "plumatide-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "plumatide-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }

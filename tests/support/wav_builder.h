@@ -21,8 +21,10 @@ inline void put_le(std::string& s, uint64_t v, int bytes) {
 }
 
 inline std::string make_wav(const WavFields& f, const std::string& data) {
-  const uint16_t align = f.block_align != 0 ? f.block_align : static_cast<uint16_t>(f.channels * f.bits / 8);
-  const uint32_t data_size = f.data_size >= 0 ? static_cast<uint32_t>(f.data_size) : static_cast<uint32_t>(data.size());
+  const uint16_t align =
+      f.block_align != 0 ? f.block_align : static_cast<uint16_t>(f.channels * f.bits / 8);
+  const uint32_t data_size =
+      f.data_size >= 0 ? static_cast<uint32_t>(f.data_size) : static_cast<uint32_t>(data.size());
   std::string s = "RIFF";
   put_le(s, 36 + data.size(), 4);
   s += "WAVEfmt ";

@@ -1,7 +1,5 @@
 #include "synth/score.h"
 
-#include "synth/sample_buffers.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +7,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "synth/sample_buffers.h"
 
 namespace {
 

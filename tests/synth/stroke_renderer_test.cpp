@@ -1,7 +1,5 @@
 #include "synth/stroke_renderer.h"
 
-#include "synth/sample_buffers.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +7,8 @@
 #include <numbers>
 #include <string>
 #include <vector>
+
+#include "synth/sample_buffers.h"
 
 namespace {
 
@@ -18,7 +18,9 @@ void clear_samples() {
   ASSERT_TRUE(allocate_sample_buffers(error)) << error;
 }
 
-std::vector<int16_t> snapshot() { return {raw_samples, raw_samples + kSampleCount}; }
+std::vector<int16_t> snapshot() {
+  return {raw_samples, raw_samples + kSampleCount};
+}
 
 std::vector<int16_t> render_alone(Stroke s) {
   clear_samples();
@@ -90,12 +92,12 @@ TEST(StrokeRenderer, ReversedStrokeWritesTheSameSamples) {
 
 TEST(StrokeRenderer, StrokesThatWriteNothing) {
   const Stroke strokes[] = {
-      {172, 5, 172, 5},          // both ends equal
-      {-3, 2, -3, 10},           // an end before 0 s
-      {-30, 5, 3, 5},            // the first end before 0 s
-      {NAN, 5, 3, 5},            // not a number
-      {3, 5, INFINITY, 5},       // not finite
-      {700, 5, 705, 5},          // wholly after the buffer
+      {172, 5, 172, 5},     // both ends equal
+      {-3, 2, -3, 10},      // an end before 0 s
+      {-30, 5, 3, 5},       // the first end before 0 s
+      {NAN, 5, 3, 5},       // not a number
+      {3, 5, INFINITY, 5},  // not finite
+      {700, 5, 705, 5},     // wholly after the buffer
   };
   for (const Stroke& s : strokes) {
     clear_samples();

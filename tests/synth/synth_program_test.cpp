@@ -56,7 +56,8 @@ RunResult run_in(const fs::path& dir, Fault fault) {
   }
   int wstatus = 0;
   ::waitpid(pid, &wstatus, 0);
-  RunResult r{WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, read_file(out_path), read_file(err_path)};
+  RunResult r{WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, read_file(out_path),
+              read_file(err_path)};
   fs::remove(out_path);
   fs::remove(err_path);
   return r;
