@@ -43,6 +43,7 @@ TEST_F(PlayerTerminalTest, ScreenShowsTheFrameInItsGlyphsAndColours) {
   for (int waited = 0; waited < 3000 && s.cell(0, 49).fg != 1; waited += 10) s.pump(10);
   ASSERT_TRUE(s.running());
   EXPECT_FALSE(s.cursor_visible());
+  EXPECT_EQ(s.title(), "Valdrift of Kestrel by Morvane ! (=^o^=)  fullscreen = Alt + Entrer");
   // Columns enter at the right, one per 1/50 s, and the first sound starts at
   // 0.25 s: for the first half second of the show columns 0..59 stay black.
   for (int y = 0; y < 50; ++y) {

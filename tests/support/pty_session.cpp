@@ -17,6 +17,7 @@ struct PtyCallbacks {
   static int settermprop(VTermProp prop, VTermValue* val, void* user) {
     auto* s = static_cast<PtySession*>(user);
     if (prop == VTERM_PROP_CURSORVISIBLE) s->cursor_visible_ = val->boolean != 0;
+    if (prop == VTERM_PROP_TITLE) s->title_ = val->string != nullptr ? val->string : "";
     return 1;
   }
 };

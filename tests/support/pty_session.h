@@ -37,6 +37,7 @@ class PtySession {
   ScreenCell cell(int x, int y) const;
   std::string row_text(int y) const;  // ASCII characters of a row, others as '?'
   bool cursor_visible() const { return cursor_visible_; }
+  const std::string& title() const { return title_; }
   // The terminal's settings when the program started, and now.
   const termios& settings_before() const { return before_; }
   termios settings_now() const;
@@ -50,6 +51,7 @@ class PtySession {
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   bool cursor_visible_ = true;
+  std::string title_;
   friend struct PtyCallbacks;
 };
 
