@@ -99,13 +99,14 @@ inline void shade(int32_t n, float r, float g, float b, CellStyle style) {
 // rule is chosen once per column, not per cell.
 constexpr int kColumnChannels = 3 * kConsoleRows;
 
-struct ChannelWeights {
-  int w[kColumnChannels];
-  constexpr ChannelWeights() : w() {
-    for (int k = 0; k < kColumnChannels; ++k) w[k] = k % 3 == 0 ? 4096 : (k % 3 == 1 ? 64 : 1);
+// The weights are powers of two: a shift by 12, 6 or 0.
+struct ChannelShifts {
+  int bits[kColumnChannels];
+  constexpr ChannelShifts() : bits() {
+    for (int k = 0; k < kColumnChannels; ++k) bits[k] = k % 3 == 0 ? 12 : (k % 3 == 1 ? 6 : 0);
   }
 };
-constexpr ChannelWeights kWeights;
+constexpr ChannelShifts kShifts;
 
 // The attribute (bits 0-15) and style-0 glyph (bits 16-23) of each colour
 // table entry.
@@ -132,6 +133,9 @@ struct StyleRule {
 
 template <typename GlyphRule>
 [[gnu::always_inline]] inline void shade_column_with(int x, const float* rgb, GlyphRule rule) {
+  // A channel out of range weighs so much below zero that its cell's sum is
+  // negative whatever the other two add (and far from overflowing).
+  constexpr int kOutOfRange = -(1 << 29);
   int in_range[kColumnChannels];
   float safe[kColumnChannels];
   for (int k = 0; k < kColumnChannels; ++k) {
@@ -140,12 +144,12 @@ template <typename GlyphRule>
   }
   int part[kColumnChannels];
   for (int k = 0; k < kColumnChannels; ++k) {
-    part[k] = static_cast<int>(static_cast<double>(safe[k]) * 63) * kWeights.w[k];
+    const int weighed = static_cast<int>(static_cast<double>(safe[k]) * 63) << kShifts.bits[k];
+    part[k] = in_range[k] ? weighed : kOutOfRange;
   }
   for (int y = 0; y < kConsoleRows; ++y) {
-    const int k = 3 * y;
-    if (!(in_range[k] & in_range[k + 1] & in_range[k + 2])) continue;
-    rule.shade(x + kConsoleColumns * y, part[k] + part[k + 1] + part[k + 2]);
+    const int i = part[3 * y] + part[3 * y + 1] + part[3 * y + 2];
+    if (i >= 0) rule.shade(x + kConsoleColumns * y, i);
   }
 }
 
