@@ -200,6 +200,39 @@ int read_keys(char* buf, int size) {
   return n > 0 ? static_cast<int>(n) : 0;
 }
 
+// The box, centred on the terminal as it is now.
+std::string message_box_bytes(const char* caption, const char* text) {
+  const std::string body = std::string("  ") + text + "  ";
+  const int width = static_cast<int>(body.size()) + 2;
+  const int left = (term.columns - width) / 2 > 0 ? (term.columns - width) / 2 + 1 : 1;
+  const int top = (term.rows - 6) / 2 > 0 ? (term.rows - 6) / 2 + 1 : 1;
+  const auto line = [&](int row, const std::string& content) {
+    return "\033[" + std::to_string(top + row) + ";" + std::to_string(left) + "H" + content;
+  };
+  std::string title = std::string(" ") + caption + " ";
+  std::string top_border = "\u250C\u2500" + title;
+  for (int i = static_cast<int>(title.size()) + 1; i < width - 2; ++i) top_border += "\u2500";
+  top_border += "\u2510";
+  std::string bottom = "\u2514";
+  for (int i = 0; i < width - 2; ++i) bottom += "\u2500";
+  bottom += "\u2518";
+  const std::string blank(static_cast<size_t>(width - 2), ' ');
+  const std::string ok = "[ OK ]";
+  const int ok_pad = (width - 2 - static_cast<int>(ok.size())) / 2;
+  std::string button =
+      std::string(static_cast<size_t>(ok_pad), ' ') + "\033[30;47m" + ok + "\033[97;44m" +
+      std::string(static_cast<size_t>(width - 2 - ok_pad - static_cast<int>(ok.size())), ' ');
+  std::string s = "\033[97;44m";
+  s += line(0, top_border);
+  s += line(1, "\u2502" + blank + "\u2502");
+  s += line(2, "\u2502" + body + "\u2502");
+  s += line(3, "\u2502" + blank + "\u2502");
+  s += line(4, "\u2502" + button + "\u2502");
+  s += line(5, bottom);
+  s += "\033[0m";
+  return s;
+}
+
 const ConsoleDevice kTerminal{init_console, present_frame, show_message_box, restore_console};
 
 }  // namespace
@@ -271,35 +304,8 @@ void set_text_color(int fg, int bg) {
 }
 
 void show_message_box(const char* caption, const char* text) {
-  const std::string body = std::string("  ") + text + "  ";
-  const int width = static_cast<int>(body.size()) + 2;
-  const int left = (term.columns - width) / 2 > 0 ? (term.columns - width) / 2 + 1 : 1;
-  const int top = (term.rows - 6) / 2 > 0 ? (term.rows - 6) / 2 + 1 : 1;
-  const auto line = [&](int row, const std::string& content) {
-    return "\033[" + std::to_string(top + row) + ";" + std::to_string(left) + "H" + content;
-  };
-  std::string title = std::string(" ") + caption + " ";
-  std::string top_border = "\u250C\u2500" + title;
-  for (int i = static_cast<int>(title.size()) + 1; i < width - 2; ++i) top_border += "\u2500";
-  top_border += "\u2510";
-  std::string bottom = "\u2514";
-  for (int i = 0; i < width - 2; ++i) bottom += "\u2500";
-  bottom += "\u2518";
-  const std::string blank(static_cast<size_t>(width - 2), ' ');
-  const std::string ok = "[ OK ]";
-  const int ok_pad = (width - 2 - static_cast<int>(ok.size())) / 2;
-  std::string button =
-      std::string(static_cast<size_t>(ok_pad), ' ') + "\033[30;47m" + ok + "\033[97;44m" +
-      std::string(static_cast<size_t>(width - 2 - ok_pad - static_cast<int>(ok.size())), ' ');
-  std::string s = "\033[97;44m";
-  s += line(0, top_border);
-  s += line(1, "\u2502" + blank + "\u2502");
-  s += line(2, "\u2502" + body + "\u2502");
-  s += line(3, "\u2502" + blank + "\u2502");
-  s += line(4, "\u2502" + button + "\u2502");
-  s += line(5, bottom);
-  s += "\033[0m";
-  write_str(s);
+  write_str(message_box_bytes(caption, text));
+  term.redraw = false;
 
   // Closed by Enter, Space or the Escape key. Without a keyboard there is
   // nobody to close it, so it does not wait.
@@ -307,6 +313,10 @@ void show_message_box(const char* caption, const char* text) {
   KeyParser keys;
   for (;;) {
     handle_signals();
+    if (term.redraw) {  // resumed after Ctrl-Z, or resized: the box is drawn again
+      write_str(message_box_bytes(caption, text));
+      term.redraw = false;
+    }
     pollfd p{term.in, POLLIN, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(KeyParser::kEscapeWaitMs));
     if (ready > 0) {
