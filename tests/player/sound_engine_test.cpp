@@ -1,0 +1,51 @@
+// The real sound engine end to end, on SDL's dummy driver (no sound device
+// needed): a 1 kHz sine file plays, and the spectrum follows playback.
+#include "player/sound_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "support/wav_builder.h"
+
+namespace {
+
+TEST(SoundEngine, SpectrumFollowsPlaybackAndIsSilentOtherwise) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  TempDir dir;
+  // Band 23 is centred on 23 * 44100 / 1024 = 990.5 Hz; half-scale sine, 3 s.
+  const double hz = 23 * 44100.0 / 1024;
+  std::vector<int16_t> samples(3 * 44100);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = static_cast<int16_t>(
+        16384 * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / 44100));
+  }
+  write_file(dir / "tone.WAV", make_wav(WavFields{}, pcm16(samples)));
+
+  const AudioEngine& engine = *sound_engine();
+  engine.init();
+  EXPECT_EQ(engine.open_stream((dir / "missing.WAV").c_str()), nullptr);
+  AudioStream* stream = engine.open_stream((dir / "tone.WAV").c_str());
+  ASSERT_NE(stream, nullptr);
+  engine.set_analysis(true);
+  for (int k = 0; k < kSpectrumBands; ++k) ASSERT_EQ(engine.spectrum()[k], 0.0f) << "before play";
+
+  engine.play(stream);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const float* bands = engine.spectrum();
+  EXPECT_NEAR(bands[23], 0.5 * kSpectrumGain, 0.02);
+  EXPECT_LT(bands[40], 0.01);
+
+  engine.set_analysis(false);
+  for (int k = 0; k < kSpectrumBands; ++k) ASSERT_EQ(engine.spectrum()[k], 0.0f) << "analysis off";
+  engine.close_stream(stream);
+  engine.close();
+}
+
+}  // namespace
