@@ -121,7 +121,9 @@ bool finish(SNDFILE* file, const SF_INFO& info, DecodedSound& out, std::string& 
 }  // namespace
 
 bool decode_sound_file(const char* path, DecodedSound& out, std::string& error) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a named pipe in the file's place cannot hang the
+  // open; only a regular file is read, in blocking mode again.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     error = std::strerror(errno);
     return false;
@@ -132,6 +134,7 @@ bool decode_sound_file(const char* path, DecodedSound& out, std::string& error) 
     ::close(fd);
     return false;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   SF_INFO info{};
   SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);  // closes fd
   return finish(file, info, out, error);

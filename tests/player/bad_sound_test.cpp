@@ -36,6 +36,7 @@ struct ChildResult {
 ChildResult open_in_child(const fs::path& path, bool unprivileged) {
   const pid_t pid = fork();
   if (pid == 0) {
+    alarm(30);  // a hang ends the child by SIGALRM, and fails the test
     if (unprivileged && geteuid() == 0 && setuid(65534) != 0) _exit(97);
     AudioStream* stream = sound_engine()->open_stream(path.c_str());
     if (stream == nullptr) _exit(kRefused);
@@ -122,10 +123,17 @@ TEST(BadSound, EachPlaysOrIsRefusedAndNoneCrashes) {
   }
 }
 
-TEST(BadSound, DirectoryAndUnreadableFileAreRefused) {
+TEST(BadSound, DirectoryPipeDeviceAndUnreadableFileAreRefused) {
   TempDir dir;
   fs::create_directory(dir / "plumatide.WAV");
   EXPECT_EQ(WEXITSTATUS(open_in_child(dir / "plumatide.WAV", false).status), kRefused);
+  // A named pipe with no writer would block a plain open for ever.
+  ASSERT_EQ(mkfifo((dir / "pipe.WAV").c_str(), 0644), 0);
+  const ChildResult pipe = open_in_child(dir / "pipe.WAV", false);
+  ASSERT_TRUE(WIFEXITED(pipe.status)) << "ended by signal " << WTERMSIG(pipe.status);
+  EXPECT_EQ(WEXITSTATUS(pipe.status), kRefused);
+  fs::create_symlink("/dev/zero", dir / "zero.WAV");
+  EXPECT_EQ(WEXITSTATUS(open_in_child(dir / "zero.WAV", false).status), kRefused);
 
   const fs::path locked = dir / "locked.WAV";
   write_file(locked, make_wav(WavFields{}, pcm16(ramp(1000))));
