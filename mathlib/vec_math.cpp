@@ -29,7 +29,7 @@ float vec3_length(Vec3 v) {
 }
 
 float vec3_distance(Vec3 a, Vec3 b) {
-  const Vec3 d{a.x - b.x, a.y - b.y, a.z - b.z};  // float differences, as specified
+  const Vec3 d{a.x - b.x, a.y - b.y, a.z - b.z};  // each difference rounded to float first
   return vec3_length(d);
 }
 
