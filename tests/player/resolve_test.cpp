@@ -104,3 +104,39 @@ TEST_F(ResolveTest, EveryVisibleCellOnceAndNothingElse) {
 }
 
 }  // namespace
+
+namespace {
+
+// The resolve shades a whole column at a time; every style must give exactly
+// what shade_cell gives for each cell, in range or not.
+TEST_F(ResolveTest, ColumnShadingMatchesShadeCellInEveryStyle) {
+  for (CellStyle style : {0, 1, 6, 7, 10, 11, 13, 14, -1}) {
+    persist_buffer = PersistBuffer{};
+    for (int x = 0; x < kVisibleColumns; ++x) {
+      for (int y = 0; y < kVisibleRows; ++y) {
+        // Covers the grid, plus an out-of-range cell and a NaN now and then.
+        const float r = (x % 9) / 8.0f, g = (y % 7) / 6.0f, b = ((x + y) % 5) / 4.0f;
+        draw(x, y, (x * y) % 97 == 3 ? 1.5f : r, (x * y) % 89 == 5 ? NAN : g, b);
+      }
+    }
+    const ConsoleFrame before = console_frame;
+    for (int x = 0; x < kVisibleColumns; ++x) {
+      for (int y = 0; y < kVisibleRows; ++y) {
+        const float* s = scene_buffer.at(x, y);
+        float c[3];
+        for (int k = 0; k < 3; ++k) c[k] = static_cast<float>(0.75 * static_cast<double>(s[k]));
+        shade_cell(x + 80 * y, c[0], c[1], c[2], style);
+      }
+    }
+    const ConsoleFrame expected = console_frame;
+    console_frame = before;
+    resolve_frame(style);
+    for (int n = 0; n < kConsoleCells; ++n) {
+      ASSERT_EQ(console_frame.glyphs[n], expected.glyphs[n]) << "style " << style << " cell " << n;
+      ASSERT_EQ(console_frame.attributes[n], expected.attributes[n])
+          << "style " << style << " cell " << n;
+    }
+  }
+}
+
+}  // namespace
