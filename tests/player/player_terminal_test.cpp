@@ -99,6 +99,31 @@ TEST_F(PlayerTerminalTest, SignalsEndItWithTheTerminalRestored) {
   }
 }
 
+TEST_F(PlayerTerminalTest, CtrlZGivesTheTerminalBackAndResumeTakesItAgain) {
+  // Stopping needs job control: the player runs as a job of an interactive shell.
+  PtySession s({"/bin/sh", "-i"}, show_dir(), 80, 50);
+  s.pump(200);
+  s.send(std::string("'") + PLAYER_PATH + "'\r");
+  s.pump(500);
+  ASSERT_FALSE(s.cursor_visible());
+  s.send("\x1a");  // Ctrl-Z
+  s.pump(500);
+  expect_terminal_restored(s);
+  s.send("fg\r");
+  s.pump(500);
+  EXPECT_FALSE(s.cursor_visible()) << "the show takes the terminal again";
+  s.send("\033");
+  s.pump(800);
+  expect_terminal_restored(s);
+  s.send("echo fg-status-$?\r");  // fg hands on the resumed job's exit status
+  s.pump(300);
+  std::string screen;
+  for (int y = 0; y < 50; ++y) screen += s.row_text(y) + "\n";
+  EXPECT_NE(screen.find("fg-status-0"), std::string::npos) << screen;
+  s.send("exit\r");
+  s.wait(2000);
+}
+
 TEST_F(PlayerTerminalTest, MissingSoundShowsTheBoxAndExitsOne) {
   TempDir empty;
   PtySession s({PLAYER_PATH}, empty.path().string(), 80, 50);
