@@ -124,6 +124,21 @@ TEST_F(PlayerTerminalTest, CtrlZGivesTheTerminalBackAndResumeTakesItAgain) {
   s.wait(2000);
 }
 
+TEST_F(PlayerTerminalTest, ResizeRedrawsForTheNewSize) {
+  PtySession s({PLAYER_PATH}, show_dir(), 80, 50);
+  s.pump(400);
+  s.resize(80, 24);
+  s.pump(400);
+  EXPECT_NE(s.row_text(23).find("needs 80x50"), std::string::npos) << s.row_text(23);
+  s.resize(80, 50);
+  s.pump(400);
+  for (int y = 0; y < 50; ++y) EXPECT_EQ(s.row_text(y).find("needs 80x50"), std::string::npos) << y;
+  ASSERT_TRUE(s.running());
+  s.send("\033");
+  EXPECT_EQ(s.wait(3000), 0);
+  expect_terminal_restored(s);
+}
+
 TEST_F(PlayerTerminalTest, MissingSoundShowsTheBoxAndExitsOne) {
   TempDir empty;
   PtySession s({PLAYER_PATH}, empty.path().string(), 80, 50);

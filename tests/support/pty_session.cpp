@@ -118,6 +118,14 @@ void PtySession::signal(int sig) {
   ::kill(pid_, sig);
 }
 
+void PtySession::resize(int columns, int rows) {
+  vterm_set_size(vt_, rows, columns);
+  winsize ws{};
+  ws.ws_col = static_cast<unsigned short>(columns);
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ioctl(master_, TIOCSWINSZ, &ws);  // the kernel signals the foreground process group
+}
+
 int PtySession::wait(int ms) {
   const int64_t end = now_ms() + ms;
   while (running() && now_ms() < end) pump(20);

@@ -29,6 +29,8 @@ class PtySession {
   void pump(int ms);
   void send(const std::string& bytes);
   void signal(int sig);
+  // Changes the terminal's size, as a window resize does (the program gets SIGWINCH).
+  void resize(int columns, int rows);
   // Waits for the program to end (reading its output meanwhile); returns the
   // wait status, or -1 when it did not end within ms.
   int wait(int ms);
