@@ -99,7 +99,7 @@ const AudioEngine kAudio{
 
 const Clock kClock{[] {
   const uint32_t t = show.now;
-  show.now += show.step_ms / 2;  // two clock reads a frame at start-up, one per pass after
+  show.now += show.step_ms / 2;  // and half at the present: one step per frame
   return t;
 }};
 

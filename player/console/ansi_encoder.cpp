@@ -57,6 +57,11 @@ static_assert(kEncodeBufferSize >= kConsoleCells * 3 * sizeof(Piece) + sizeof(Pi
 
 }  // namespace
 
+std::string ansi_colors(uint16_t attribute) {
+  const Piece& p = pieces().colors[attribute & 0xFF];
+  return std::string(p.bytes, p.size);
+}
+
 size_t encode_frame(const ConsoleFrame* previous, const ConsoleFrame& next, EncodeArea area,
                     char* out) {
   const Pieces& p = pieces();

@@ -13,6 +13,10 @@ constexpr int ansi_color(int console_color) {
   return (console_color & 0xA) | ((console_color & 1) << 2) | ((console_color >> 2) & 1);
 }
 
+// The SGR that sets an attribute's colours: foreground 30-37 / 90-97,
+// background 40-47 / 100-107.
+std::string ansi_colors(uint16_t attribute);
+
 struct EncodeArea {
   int columns = kConsoleColumns;  // cells drawn per row: the terminal's width, at most 80
   int rows = kConsoleRows;        // rows drawn: the terminal's height, at most 50

@@ -298,9 +298,7 @@ bool poll_escape() {
 }
 
 void set_text_color(int fg, int bg) {
-  const int fa = ansi_color(fg & 0xF), ba = ansi_color(bg & 0xF);
-  write_str("\033[" + std::to_string(fa < 8 ? 30 + fa : 82 + fa) + ";" +
-            std::to_string(ba < 8 ? 40 + ba : 92 + ba) + "m");
+  write_str(ansi_colors(static_cast<uint16_t>((fg & 0xF) | (bg & 0xF) << 4)));
 }
 
 void show_message_box(const char* caption, const char* text) {

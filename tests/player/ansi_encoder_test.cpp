@@ -29,6 +29,8 @@ TEST(AnsiEncoder, ConsoleColoursMapToAnsiNumbers) {
   // Console: bit 0 blue, bit 2 red. ANSI: bit 0 red, bit 2 blue.
   const int want[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
   for (int c = 0; c < 16; ++c) EXPECT_EQ(ansi_color(c), want[c]) << c;
+  EXPECT_EQ(ansi_colors(0x1F), "\033[97;44m");
+  EXPECT_EQ(ansi_colors(0xC9), "\033[94;101m");
 }
 
 TEST(AnsiEncoder, OneCellChangedGivesOnePositionOneColourOneGlyph) {
