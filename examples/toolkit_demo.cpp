@@ -11,10 +11,10 @@
 #include "mathlib/vec_math.h"
 #include "player/console/cell_shader.h"
 #include "player/console/color_table.h"
-#include "player/console/terminal_console.h"
 #include "player/render/fractal_field.h"
 #include "player/render/rasterizer.h"
 #include "player/render/resolve.h"
+#include "player/terminal/terminal_console.h"
 
 namespace {
 

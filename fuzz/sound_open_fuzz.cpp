@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "player/sound_decoder.h"
-#include "player/sound_engine.h"
-#include "player/spectrum_analyzer.h"
+#include "player/sound/sound_decoder.h"
+#include "player/sound/sound_engine.h"
+#include "player/sound/spectrum_analyzer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DecodedSound sound;

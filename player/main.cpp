@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "player/clock.h"
-#include "player/console/terminal_console.h"
 #include "player/run_player.h"
-#include "player/sound_engine.h"
+#include "player/sound/sound_engine.h"
+#include "player/terminal/terminal_console.h"
 
 int main() {
   if (!::isatty(STDOUT_FILENO)) {

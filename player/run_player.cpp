@@ -2,13 +2,13 @@
 
 #include <cstdio>
 
-#include "player/audio_engine.h"
+#include "common/wav_format.h"
 #include "player/clock.h"
 #include "player/console/color_table.h"
 #include "player/console/console_device.h"
 #include "player/render/resolve.h"
+#include "player/sound/audio_engine.h"
 #include "player/spectrogram.h"
-#include "synth/wav_format.h"
 
 namespace {
 

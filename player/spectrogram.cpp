@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "player/audio_engine.h"
+#include "player/sound/audio_engine.h"
 
 SpectrogramImage spectrogram_image;
 float last_step = 0.0f;

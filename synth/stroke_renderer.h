@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "synth/wav_format.h"
+#include "common/wav_format.h"
 
 // A straight segment on the score plane: x is the column (a tenth of a second
 // per column), y the row (150 Hz per row, row 15 is 0 Hz, rows grow downwards).

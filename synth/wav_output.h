@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "synth/wav_format.h"
+#include "common/wav_format.h"
 
 struct WavImage {
   uint8_t header[kWavHeaderSize];

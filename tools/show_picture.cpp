@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "player/audio_engine.h"
+#include "common/wav_format.h"
 #include "player/clock.h"
 #include "player/console/cell_shader.h"
 #include "player/console/console_device.h"
 #include "player/render/frame_buffers.h"
 #include "player/run_player.h"
-#include "player/sound_decoder.h"
-#include "player/sound_engine.h"
+#include "player/sound/audio_engine.h"
+#include "player/sound/sound_decoder.h"
+#include "player/sound/sound_engine.h"
+#include "player/sound/spectrum_analyzer.h"
 #include "player/spectrogram.h"
-#include "player/spectrum_analyzer.h"
-#include "synth/wav_format.h"
 #include "tools/png_writer.h"
 
 namespace {

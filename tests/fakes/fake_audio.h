@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "player/audio_engine.h"
+#include "player/sound/audio_engine.h"
 
 struct FakeAudio {
   float spectrum[kSpectrumBands] = {};

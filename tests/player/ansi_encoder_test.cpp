@@ -1,11 +1,11 @@
-#include "player/console/ansi_encoder.h"
+#include "player/terminal/ansi_encoder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
-#include "player/console/cp850.h"
+#include "player/terminal/cp850.h"
 
 namespace {
 

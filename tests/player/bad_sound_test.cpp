@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "player/sound_decoder.h"
-#include "player/sound_engine.h"
-#include "player/spectrum_analyzer.h"
+#include "player/sound/sound_decoder.h"
+#include "player/sound/sound_engine.h"
+#include "player/sound/spectrum_analyzer.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
 

@@ -1,4 +1,4 @@
-#include "player/console/key_parser.h"
+#include "player/terminal/key_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The real sound engine end to end, on SDL's dummy driver (no sound device
 // needed): a 1 kHz sine file plays, and the spectrum follows playback.
-#include "player/sound_engine.h"
+#include "player/sound/sound_engine.h"
 
 #include <gtest/gtest.h>
 

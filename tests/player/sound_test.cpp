@@ -4,8 +4,8 @@
 #include <numbers>
 #include <vector>
 
-#include "player/sound_decoder.h"
-#include "player/spectrum_analyzer.h"
+#include "player/sound/sound_decoder.h"
+#include "player/sound/spectrum_analyzer.h"
 #include "support/wav_builder.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "player/spectrum_analyzer.h"
+#include "player/sound/spectrum_analyzer.h"
 
 #include <fftw3.h>
 

@@ -1,4 +1,4 @@
-#include "player/console/cp850.h"
+#include "player/terminal/cp850.h"
 
 const char32_t cp850_to_unicode[256] = {
     // 0x00 is shown blank: a cell that was never shaded holds it.

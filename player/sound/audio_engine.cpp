@@ -1,4 +1,4 @@
-#include "player/audio_engine.h"
+#include "player/sound/audio_engine.h"
 
 namespace {
 const AudioEngine* current = nullptr;

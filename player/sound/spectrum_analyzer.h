@@ -4,7 +4,7 @@
 // gain * A at its band.
 #pragma once
 
-#include "player/audio_engine.h"
+#include "player/sound/audio_engine.h"
 
 struct fftwf_plan_s;
 

@@ -3,7 +3,7 @@
 // analyses what is being handed to the output.
 #pragma once
 
-#include "player/audio_engine.h"
+#include "player/sound/audio_engine.h"
 
 // The spectrum's scale: a sine of amplitude A reads 1.4 A. Measured over the
 // whole show (tools/show_picture): at 1.0 the cells that the strokes light

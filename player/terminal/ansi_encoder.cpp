@@ -1,9 +1,9 @@
-#include "player/console/ansi_encoder.h"
+#include "player/terminal/ansi_encoder.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "player/console/cp850.h"
+#include "player/terminal/cp850.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "player/console/terminal_console.h"
+#include "player/terminal/terminal_console.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,9 +13,9 @@
 #include <cstring>
 #include <string>
 
-#include "player/console/ansi_encoder.h"
 #include "player/console/cell_shader.h"
-#include "player/console/key_parser.h"
+#include "player/terminal/ansi_encoder.h"
+#include "player/terminal/key_parser.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "player/sound_decoder.h"
+#include "player/sound/sound_decoder.h"
 
 #include <SDL2/SDL.h>
 #include <fcntl.h>

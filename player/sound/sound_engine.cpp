@@ -1,4 +1,4 @@
-#include "player/sound_engine.h"
+#include "player/sound/sound_engine.h"
 
 #include <SDL2/SDL.h>
 
@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "player/sound_decoder.h"
-#include "player/spectrum_analyzer.h"
+#include "player/sound/sound_decoder.h"
+#include "player/sound/spectrum_analyzer.h"
 
 struct AudioStream {
   DecodedSound sound;
