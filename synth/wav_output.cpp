@@ -1,6 +1,9 @@
 #include "synth/wav_output.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "synth/stroke_renderer.h"
 
@@ -51,6 +55,213 @@ mode_t creation_mode() {
   return 0666 & ~mask;  // what fopen would have given a new file
 }
 
+// Holds back the signals whose default action ends the process (and that a
+// user, a shell or a session sends) while a step runs that must not be cut in
+// two; they are delivered as soon as it is over.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig :
+         {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF})
+      sigaddset(&set, sig);
+    ::sigprocmask(SIG_BLOCK, &set, &saved_);
+  }
+  ~HeldSignals() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+// What a path's last slash leaves before the name ("" for a bare name).
+std::string directory_prefix(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Follows symlinks to the file that opening path for writing would write: an
+// existing file, or the name a dangling link would create.
+bool follow_links(std::string& path, std::string& error) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0) {
+      error = std::strerror(n < 0 ? errno : ENOENT);
+      return false;
+    }
+    target.resize(static_cast<size_t>(n));
+    path = target[0] == '/' ? target : directory_prefix(path) + target;
+  }
+  error = std::strerror(ELOOP);
+  return false;
+}
+
+// The file being replaced, if there is one.
+struct Existing {
+  bool exists = false;
+  struct stat st {};
+};
+
+// Gives a new file the mode of the file it replaces (or what a new file gets),
+// and its owner where that is permitted.
+bool take_over_attributes(int fd, const Existing& old) {
+  if (old.exists) {
+    if (old.st.st_uid != ::geteuid() || old.st.st_gid != ::getegid()) {
+      (void)::fchown(fd, old.st.st_uid, old.st.st_gid);  // refused unless privileged: fine
+    }
+    return ::fchmod(fd, old.st.st_mode & 07777) == 0;
+  }
+  return ::fchmod(fd, creation_mode()) == 0;
+}
+
+const uint8_t* image_bytes() {
+  return reinterpret_cast<const uint8_t*>(wav_image);
+}
+
+// Closes fd; false (with errno) if the close or an earlier step failed.
+bool close_checked(int fd, bool ok, int& saved_errno) {
+  saved_errno = errno;
+  if (::close(fd) != 0 && ok) {
+    saved_errno = errno;
+    return false;
+  }
+  return ok;
+}
+
+// A name for a link to fd next to target, unique at the moment it is made.
+std::string link_name(const std::string& target, int attempt) {
+  timespec now;
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  char suffix[64];
+  std::snprintf(suffix, sizeof suffix, ".%d-%ld-%d", static_cast<int>(::getpid()),
+                static_cast<long>(now.tv_nsec), attempt);
+  return target + suffix;
+}
+
+enum class Outcome { kDone, kFailed, kUnsupported, kDirectoryClosed };
+
+// The new file has no name while it is written; it is linked in under a
+// temporary name and renamed over the target at once, with the ending signals
+// held for those two calls so that the temporary name cannot outlive them.
+Outcome write_unnamed(const std::string& target, const Existing& old, int& err) {
+  const std::string prefix = directory_prefix(target);
+  const std::string directory = prefix.empty() ? "." : prefix;
+  const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    err = errno;
+    if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL) return Outcome::kUnsupported;
+    if (err == EACCES || err == EPERM) return Outcome::kDirectoryClosed;
+    return Outcome::kFailed;
+  }
+  bool ok = take_over_attributes(fd, old) && write_all(fd, image_bytes(), sizeof *wav_image);
+  if (!ok) {
+    close_checked(fd, false, err);
+    return Outcome::kFailed;
+  }
+  char proc_path[64];
+  std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
+  HeldSignals held;
+  std::string temp;
+  int linked = -1;
+  for (int attempt = 0; attempt < 100 && linked != 0; ++attempt) {
+    temp = link_name(target, attempt);
+    linked = ::linkat(AT_FDCWD, proc_path, AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW);
+    if (linked != 0 && errno == ENOENT)  // no /proc: the same, by descriptor
+      linked = ::linkat(fd, "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH);
+    if (linked != 0 && errno != EEXIST) break;
+  }
+  ok = linked == 0;
+  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+    err = errno;
+    ::unlink(temp.c_str());
+    ::close(fd);
+    return Outcome::kFailed;
+  }
+  if (!ok) err = errno;
+  int close_err = 0;
+  if (!close_checked(fd, ok, close_err) && ok) err = close_err;
+  return ok ? Outcome::kDone : Outcome::kFailed;
+}
+
+// A named temporary file for filesystems without unnamed ones: the ending
+// signals are held from its creation to its rename, so it is never left.
+Outcome write_named(const std::string& target, const Existing& old, int& err) {
+  HeldSignals held;
+  std::string temp = target + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    err = errno;
+    return (err == EACCES || err == EPERM) ? Outcome::kDirectoryClosed : Outcome::kFailed;
+  }
+  bool ok = take_over_attributes(fd, old) && write_all(fd, image_bytes(), sizeof *wav_image);
+  ok = close_checked(fd, ok, err);
+  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) ::unlink(temp.c_str());
+  return ok ? Outcome::kDone : Outcome::kFailed;
+}
+
+// Makes sure the file can hold size bytes before any byte of it changes: the
+// blocks past its end are allocated, and so are any holes inside it.
+bool reserve(int fd, off_t old_size, off_t size) {
+  rlimit limit;
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      static_cast<rlim_t>(size) > limit.rlim_cur) {
+    errno = EFBIG;
+    return false;
+  }
+  if (size > old_size) {
+    int rc = ::fallocate(fd, 0, old_size, size - old_size);
+    if (rc != 0 && errno == EOPNOTSUPP) rc = ::posix_fallocate(fd, old_size, size - old_size);
+    if (rc != 0) {
+      if (rc > 0) errno = rc;  // posix_fallocate returns its error
+      const int saved = errno;
+      (void)::ftruncate(fd, old_size);  // give back what was taken
+      errno = saved;
+      return false;
+    }
+  }
+  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, old_size < size ? old_size : size) != 0 &&
+      errno != EOPNOTSUPP) {
+    const int saved = errno;
+    (void)::ftruncate(fd, old_size);
+    errno = saved;
+    return false;
+  }
+  return true;
+}
+
+// The directory allows no new file, but the existing one may be written: it is
+// rewritten where it stands, once its whole size is reserved, with the ending
+// signals held until it is whole again.
+Outcome write_in_place(const std::string& target, int& err) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return Outcome::kFailed;  // err keeps why the directory refused
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Outcome::kFailed;
+  }
+  const off_t size = static_cast<off_t>(sizeof *wav_image);
+  if (!reserve(fd, st.st_size, size)) {
+    err = errno;
+    ::close(fd);
+    return Outcome::kFailed;
+  }
+  HeldSignals held;
+  bool ok = write_all(fd, image_bytes(), sizeof *wav_image) &&
+            (st.st_size <= size || ::ftruncate(fd, size) == 0);
+  ok = close_checked(fd, ok, err);
+  return ok ? Outcome::kDone : Outcome::kFailed;
+}
+
 }  // namespace
 
 void fill_wav_header() {
@@ -83,27 +294,26 @@ void smooth_samples() {
   }
 }
 
-bool write_wav(const char* path, std::string& error) {
-  std::string temp = std::string(path) + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    error = std::strerror(errno);
+bool write_wav(const char* path, std::string& error, WavTempFile temp_file) {
+  std::string target = path;
+  if (!follow_links(target, error)) return false;
+  Existing old;
+  if (::stat(target.c_str(), &old.st) == 0) {
+    old.exists = true;
+    if (S_ISDIR(old.st.st_mode)) {
+      error = std::strerror(EISDIR);
+      return false;
+    }
+  }
+  int err = 0;
+  Outcome outcome =
+      temp_file == WavTempFile::kUnnamed ? write_unnamed(target, old, err) : Outcome::kUnsupported;
+  if (outcome == Outcome::kUnsupported) outcome = write_named(target, old, err);
+  if (outcome == Outcome::kDirectoryClosed && old.exists && S_ISREG(old.st.st_mode))
+    outcome = write_in_place(target, err);
+  if (outcome != Outcome::kDone) {
+    error = std::strerror(err);
     return false;
   }
-  bool ok = ::fchmod(fd, creation_mode()) == 0 &&
-            write_all(fd, reinterpret_cast<const uint8_t*>(wav_image), sizeof *wav_image);
-  int saved = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    saved = errno;
-  }
-  if (ok && ::rename(temp.c_str(), path) != 0) {
-    ok = false;
-    saved = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    error = std::strerror(saved);
-  }
-  return ok;
+  return true;
 }

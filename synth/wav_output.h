@@ -23,7 +23,21 @@ void fill_wav_header();
 // into wav_image.samples. The odd samples are left untouched (zero).
 void smooth_samples();
 
-// Writes wav_image to path through a temporary file in the same directory that
-// is renamed over path only after a complete write and close. On failure path
-// is left as it was, no temporary file remains, and error says why.
-bool write_wav(const char* path, std::string& error);
+// How the new file is kept out of sight until it is whole.
+enum class WavTempFile {
+  kUnnamed,  // an unnamed file in the target's directory, linked in at the end
+  kNamed,    // a named temporary file: what filesystems without unnamed files get
+};
+
+// Writes wav_image to path, replacing an existing file the way opening it for
+// writing would, but never leaving it partial or damaged: the new file is
+// written out of sight in the same directory and renamed over path only after a
+// complete write and close. A symlink at path is followed and its target
+// replaced (the link stays a link); the replaced file's mode (and owner, where
+// permitted) is kept. Where the directory does not allow a new file but the
+// existing file is writable, the file is rewritten in place after its whole
+// size has been reserved. The ending signals are held back only while a name
+// that could be left behind exists or the file is being rewritten in place.
+// On failure path is left as it was, no temporary file remains, and error
+// says why.
+bool write_wav(const char* path, std::string& error, WavTempFile temp_file = WavTempFile::kUnnamed);

@@ -20,9 +20,11 @@ constexpr float kLastColumn = 80.0f;
 constexpr float kTopHeight = 50.0f;
 
 // A bounding-box bound on the screen: at most 0 becomes 0, at least limit
-// becomes limit, then truncated toward zero.
+// becomes limit, then truncated toward zero. A NaN bound (a shape with a NaN
+// coordinate) becomes 0 too: it must never reach the conversion, and every
+// cell of such a shape has a NaN depth, which no depth test passes.
 int clamp_bound(float v, float limit) {
-  if (v <= 0.0f) return 0;
+  if (!(v > 0.0f)) return 0;
   if (v >= limit) return static_cast<int>(limit);
   return static_cast<int>(v);
 }

@@ -297,8 +297,12 @@ bool poll_escape() {
   return escape || term.keys.escape_due(now_ms());
 }
 
+uint16_t text_attribute(int fg, int bg) {
+  return static_cast<uint16_t>(static_cast<uint32_t>(fg) + 16u * static_cast<uint32_t>(bg));
+}
+
 void set_text_color(int fg, int bg) {
-  write_str(ansi_colors(static_cast<uint16_t>((fg & 0xF) | (bg & 0xF) << 4)));
+  write_str(ansi_colors(text_attribute(fg, bg)));
 }
 
 void show_message_box(const char* caption, const char* text) {

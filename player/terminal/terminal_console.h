@@ -1,6 +1,8 @@
 // The console device on a Unix terminal: our own ANSI renderer over termios.
 #pragma once
 
+#include <cstdint>
+
 #include "player/console/console_device.h"
 
 // The device table for the terminal on standard output.
@@ -11,5 +13,11 @@ void init_console();
 bool present_frame();  // true when the Escape key was pressed
 bool poll_escape();    // reads waiting keys without waiting; true on the Escape key
 void set_text_color(int fg, int bg);
+
+// The text attribute set_text_color sets: the low 16 bits of fg + 16 x bg,
+// computed with wrap-around (any fg and bg, negative ones included). The
+// terminal shows its low byte: foreground in bits 0-3, background in bits 4-7;
+// bits 8-15 carry nothing a terminal here shows and are ignored.
+uint16_t text_attribute(int fg, int bg);
 void show_message_box(const char* caption, const char* text);
 void restore_console();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "player/terminal/cp850.h"
+#include "player/terminal/terminal_console.h"
 
 namespace {
 
@@ -31,6 +32,27 @@ TEST(AnsiEncoder, ConsoleColoursMapToAnsiNumbers) {
   for (int c = 0; c < 16; ++c) EXPECT_EQ(ansi_color(c), want[c]) << c;
   EXPECT_EQ(ansi_colors(0x1F), "\033[97;44m");
   EXPECT_EQ(ansi_colors(0xC9), "\033[94;101m");
+}
+
+// set_text_color's attribute is the low 16 bits of fg + 16 x bg, not two
+// masked nibbles: a foreground past 15 carries into the background.
+TEST(TextColor, AttributeIsTheLow16BitsOfFgPlus16Bg) {
+  struct Case {
+    int fg, bg;
+    uint16_t attribute;
+    const char* sgr;  // what the terminal is sent: the low byte's colours
+  } cases[] = {
+      {15, 1, 0x1F, "\033[97;44m"},
+      {16, 0, 0x10, "\033[30;44m"},
+      {1, 16, 0x101, "\033[34;40m"},
+      {-1, 0, 0xFFFF, "\033[97;107m"},
+      {0x1000, 0x1000, 0x1000, "\033[30;40m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fg << ", " << c.bg);
+    EXPECT_EQ(text_attribute(c.fg, c.bg), c.attribute);
+    EXPECT_EQ(ansi_colors(text_attribute(c.fg, c.bg)), c.sgr);
+  }
 }
 
 TEST(AnsiEncoder, OneCellChangedGivesOnePositionOneColourOneGlyph) {

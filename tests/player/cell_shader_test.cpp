@@ -62,6 +62,7 @@ TEST_F(CellShaderTest, CheckerStylesByPosition) {
   // style-9 arrow, ramp_ascii with count 20 (index 8, not style 1's 9), a
   // triangle and a shade.
   EXPECT_EQ(glyph_of(0.23f, 0, 0, style_ascii), 0x6F);
+  EXPECT_EQ(console_frame.attributes[0], 0x04);  // background black, foreground dark red
   struct Case {
     CellStyle style;
     int cells[4];
@@ -71,6 +72,7 @@ TEST_F(CellShaderTest, CheckerStylesByPosition) {
     for (int k = 0; k < 4; ++k) {
       EXPECT_EQ(glyph_of(0.23f, 0, 0, c.style, c.cells[k]), want[k])
           << "style " << c.style << " cell " << c.cells[k];
+      EXPECT_EQ(console_frame.attributes[c.cells[k]], 0x04);
     }
   }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "fakes/fake_audio.h"
 
 namespace {
@@ -64,6 +66,19 @@ TEST_F(SpectrogramTest, ColourStripesByTime) {
       }
     }
   }
+}
+
+// An infinite t begins a step (floor is infinite, above any last step) but
+// its colour selector sin(5t) is NaN, which chooses no channel: the new
+// column is black. A NaN t begins no step at all.
+TEST_F(SpectrogramTest, NanColourSelectorAddsABlackColumn) {
+  update_spectrogram(0.1f);  // one green column at 79
+  update_spectrogram(NAN);
+  EXPECT_TRUE(column_lit(scene_buffer, 79)) << "a NaN t adds nothing";
+  update_spectrogram(INFINITY);
+  EXPECT_TRUE(column_lit(scene_buffer, 78)) << "the picture moved one column left";
+  EXPECT_FALSE(column_lit(scene_buffer, 79)) << "the new column is black";
+  EXPECT_FALSE(column_lit(spectrogram_image, 79));
 }
 
 TEST_F(SpectrogramTest, BandsRunUpTheColumnTimesThirty) {

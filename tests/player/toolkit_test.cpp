@@ -116,6 +116,49 @@ TEST(Triangle, CoincidentVerticesDrawNothingButAreSeparated) {
   EXPECT_EQ(TriangleTable[9].vertex_c.z, 5.002f);
 }
 
+// Shapes with NaN, infinite or huge coordinates: nothing fails, nothing is
+// read or written outside the buffers, and a NaN depth writes nothing.
+TEST(Toolkit, NonFiniteAndHugeShapesAreSafe) {
+  const float inf = INFINITY, huge = 3e38f;
+  struct SphereCase {
+    Sphere sphere;
+    bool writes_nothing;
+  } spheres[] = {
+      {{NAN, 0, 0, 10}, true},       {{0, NAN, 0, 10}, true},
+      {{0, 0, NAN, 10}, true},       {{0, 0, 0, NAN}, true},
+      {{inf, 0, 0, 10}, true},       {{0, 0, inf, 10}, false},
+      {{-inf, -inf, 0, inf}, false}, {{huge, -huge, huge, huge}, false},
+      {{0, 0, -huge, 10}, false},    {{2e9f, 2e9f, 0, 1}, true},
+  };
+  for (const SphereCase& c : spheres) {
+    SCOPED_TRACE(testing::Message() << "sphere " << c.sphere.x << "," << c.sphere.y << ","
+                                    << c.sphere.z << " r " << c.sphere.radius);
+    empty_frame();
+    SphereTable[5] = c.sphere;
+    draw_sphere(5, 1, 1, 1);
+    if (c.writes_nothing) {
+      EXPECT_EQ(written().cells, 0);
+    }
+  }
+  const Triangle triangles[] = {
+      {{NAN, 0, 0}, {10, 0, 0}, {0, 10, 0}},
+      {{0, 0, NAN}, {10, 0, 0}, {0, 10, 0}},
+      {{inf, 0, 0}, {-inf, 0, 0}, {0, inf, 0}},
+      {{-huge, -huge, 0}, {huge, -huge, 0}, {0, huge, huge}},
+      {{0, 0, -inf}, {10, 0, 0}, {0, 10, 0}},
+  };
+  for (const Triangle& t : triangles) {
+    SCOPED_TRACE(testing::Message()
+                 << "triangle from " << t.vertex_a.x << "," << t.vertex_a.y << "," << t.vertex_a.z);
+    empty_frame();
+    TriangleTable[6] = t;
+    draw_triangle(6, 1, 1, 1);
+    if (std::isnan(t.vertex_a.x) || std::isnan(t.vertex_a.z)) {
+      EXPECT_EQ(written().cells, 0);
+    }
+  }
+}
+
 TEST(DepthTest, EqualDepthLaterWinsAndStoredOnlyCellsKeepZero) {
   empty_frame();
   plot_point(10, 10, 2.0f, 1, 0, 0);

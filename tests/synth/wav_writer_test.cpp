@@ -1,0 +1,270 @@
+// write_wav replaces plumatide.WAV the way opening it for writing would, and
+// never leaves a partial file or a temporary one behind: each case runs in a
+// child process, as root and as an unprivileged user where the test runs as root.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "synth/sample_buffers.h"
+#include "synth/wav_output.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr const char* kName = "plumatide.WAV";
+const std::string kOld = "an earlier plumatide.WAV";
+
+// The image every case writes: a real header and a recognisable sample ramp.
+void make_image() {
+  std::string error;
+  if (!allocate_sample_buffers(error)) std::abort();
+  fill_wav_header();
+  for (int i = 0; i < kSampleCount; ++i) wav_image->samples[i] = static_cast<int16_t>(i * 7);
+}
+
+std::string image() {
+  make_image();
+  return std::string(reinterpret_cast<const char*>(wav_image), sizeof *wav_image);
+}
+
+enum class Who { kRoot, kUser };
+
+std::vector<Who> everyone() {
+  if (::geteuid() == 0) return {Who::kRoot, Who::kUser};
+  return {Who::kUser};
+}
+
+const char* name_of(Who who) {
+  return who == Who::kRoot ? "root" : "user";
+}
+
+// Hands the directory and all in it to the unprivileged user.
+void give_to_user(const fs::path& dir) {
+  if (::geteuid() != 0) return;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    (void)::lchown(e.path().c_str(), kNobody, kNobody);
+  (void)::lchown(dir.c_str(), kNobody, kNobody);
+}
+
+// Runs write_wav in a child inside dir; its exit status is 0 on success.
+int write_in_child(const fs::path& dir, Who who, WavTempFile kind, bool disk_full) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    make_image();
+    if (::chdir(dir.c_str()) != 0) ::_exit(99);
+    if (disk_full) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{1 << 20, 1 << 20};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (who == Who::kUser && ::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+      ::_exit(98);
+    std::string error;
+    ::_exit(write_wav(kName, error, kind) ? 0 : (error.empty() ? 97 : 1));
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::set<std::string> entries(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+mode_t mode_of(const fs::path& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+struct Case {
+  const char* name;
+  // Lays out the directory before the write.
+  std::function<void(const fs::path& dir)> setup;
+  bool read_only_dir = false;
+  bool disk_full = false;
+  // Whether the write succeeds, for root and for an unprivileged user.
+  bool succeeds_as_root, succeeds_as_user;
+  // Where the bytes must end up, relative to the directory.
+  const char* written = kName;
+  mode_t mode = 0;                   // the mode the written file must have; 0: not checked
+  std::set<std::string> after = {};  // the directory's entries afterwards; empty: just kName
+};
+
+TEST(WavWriter, ReplacesTheFileAsOpeningItForWritingWould) {
+  const std::string want = image();
+  const auto file = [](const char* name, mode_t mode) {
+    return [=](const fs::path& dir) {
+      write_file(dir / name, kOld);
+      ::chmod((dir / name).c_str(), mode);
+    };
+  };
+  const Case cases[] = {
+      {"new file", [](const fs::path&) {}, false, false, true, true, kName, 0644},
+      {"existing 0444 file keeps its mode", file(kName, 0444), false, false, true, true, kName,
+       0444},
+      {"existing 0600 file keeps its mode", file(kName, 0600), false, false, true, true, kName,
+       0600},
+      {"symlink: the target is written, the link stays",
+       [](const fs::path& dir) {
+         fs::create_directory(dir / "sub");
+         write_file(dir / "sub" / "real.wav", kOld);
+         ::chmod((dir / "sub" / "real.wav").c_str(), 0640);
+         fs::create_symlink("sub/real.wav", dir / kName);
+       },
+       false,
+       false,
+       true,
+       true,
+       "sub/real.wav",
+       0640,
+       {kName, "sub"}},
+      {"dangling symlink: its target is made",
+       [](const fs::path& dir) { fs::create_symlink("made.wav", dir / kName); },
+       false,
+       false,
+       true,
+       true,
+       "made.wav",
+       0644,
+       {kName, "made.wav"}},
+      {"read-only directory, writable file: replaced in place", file(kName, 0640), true, false,
+       true, true, kName, 0640},
+      {"read-only directory, writable file, full disk", file(kName, 0640), true, true, false,
+       false},
+      {"read-only directory without the file", [](const fs::path&) {}, true, false, true, false},
+      {"full disk", file(kName, 0644), false, true, false, false},
+      {"directory in the file's place",
+       [](const fs::path& dir) { fs::create_directory(dir / kName); }, false, false, false, false},
+  };
+  ::umask(022);
+  for (WavTempFile kind : {WavTempFile::kUnnamed, WavTempFile::kNamed}) {
+    for (const Case& c : cases) {
+      for (Who who : everyone()) {
+        SCOPED_TRACE(std::string(c.name) + " as " + name_of(who) +
+                     (kind == WavTempFile::kNamed ? ", named temporary file" : ""));
+        TempDir tmp;
+        ::chmod(tmp.path().c_str(), 0755);
+        const fs::path dir = tmp / "run";
+        fs::create_directory(dir);
+        c.setup(dir);
+        if (who == Who::kUser) give_to_user(dir);
+        if (c.read_only_dir) ::chmod(dir.c_str(), 0555);
+        const bool dir_entry_was_file = fs::is_regular_file(fs::symlink_status(dir / kName));
+        const std::string before = fs::is_regular_file(dir / c.written) ? read_file(dir / c.written)
+                                                                        : std::string("(none)");
+
+        const int status = write_in_child(dir, who, kind, c.disk_full);
+        ::chmod(dir.c_str(), 0755);
+        const bool succeeds = who == Who::kRoot ? c.succeeds_as_root : c.succeeds_as_user;
+        if (succeeds) {
+          EXPECT_EQ(status, 0);
+          EXPECT_TRUE(read_file(dir / c.written) == want) << "the new bytes, whole";
+          if (c.mode != 0) {
+            EXPECT_EQ(mode_of(dir / c.written), c.mode);
+          }
+        } else {
+          EXPECT_EQ(status, 1) << "a failure is reported with a reason";
+          const std::string now = fs::exists(dir / c.written) && !fs::is_directory(dir / c.written)
+                                      ? read_file(dir / c.written)
+                                      : std::string("(none)");
+          EXPECT_EQ(now, before) << "the old file stays byte for byte";
+        }
+        if (std::string(c.written) != kName) {
+          EXPECT_TRUE(fs::is_symlink(dir / kName)) << "the link stays a link";
+        }
+        if (dir_entry_was_file) {
+          EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / kName)));
+        }
+        const std::set<std::string> want_entries =
+            c.after.empty() ? std::set<std::string>{kName} : c.after;
+        if (succeeds || fs::exists(fs::symlink_status(dir / kName))) {
+          EXPECT_EQ(entries(dir), want_entries) << "no temporary file left";
+        } else {
+          EXPECT_TRUE(entries(dir).empty()) << "no temporary file left";
+        }
+      }
+    }
+  }
+}
+
+TEST(WavWriter, KeepsTheOwnerOfTheFileItReplaces) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  TempDir tmp;
+  write_file(tmp / kName, kOld);
+  ASSERT_EQ(::chown((tmp / kName).c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(write_in_child(tmp.path(), Who::kRoot, WavTempFile::kUnnamed, false), 0);
+  struct stat st;
+  ASSERT_EQ(::stat((tmp / kName).c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kNobody);
+  EXPECT_EQ(st.st_gid, kNobody);
+}
+
+// A writer ended by a signal at a random moment leaves the old file or the
+// whole new one, and nothing else: every way of writing, many moments.
+TEST(WavWriter, AnEndingSignalLeavesNoTemporaryFileAndNoPartialFile) {
+  const std::string want = image();
+  struct Way {
+    const char* name;
+    WavTempFile kind;
+    bool in_place;  // read-only directory, writable file, unprivileged writer
+  };
+  std::vector<Way> ways = {{"unnamed", WavTempFile::kUnnamed, false},
+                           {"named", WavTempFile::kNamed, false}};
+  if (::geteuid() == 0) ways.push_back({"in place", WavTempFile::kUnnamed, true});
+  std::mt19937 random(12345);
+  for (const Way& way : ways) {
+    for (int round = 0; round < 12; ++round) {
+      SCOPED_TRACE(std::string(way.name) + ", round " + std::to_string(round));
+      TempDir tmp;
+      ::chmod(tmp.path().c_str(), 0755);
+      const fs::path dir = tmp / "run";
+      fs::create_directory(dir);
+      write_file(dir / kName, kOld);
+      if (way.in_place) {
+        give_to_user(dir);
+        ::chmod(dir.c_str(), 0555);
+      }
+      const int sig = std::vector<int>{SIGTERM, SIGINT, SIGHUP}[round % 3];
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        make_image();
+        if (::chdir(dir.c_str()) != 0) ::_exit(99);
+        if (way.in_place && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(98);
+        std::string error;
+        for (;;) {
+          if (!write_wav(kName, error, way.kind)) ::_exit(1);
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(20000 + random() % 30000));
+      ::kill(pid, sig);
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      ::chmod(dir.c_str(), 0755);
+      ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+      EXPECT_EQ(WTERMSIG(status), sig);
+      EXPECT_EQ(entries(dir), std::set<std::string>{kName});
+      const std::string now = read_file(dir / kName);
+      EXPECT_TRUE(now == want || now == kOld) << "size " << now.size();
+    }
+  }
+}
+
+}  // namespace
