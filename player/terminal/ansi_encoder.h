@@ -20,6 +20,9 @@ std::string ansi_colors(uint16_t attribute);
 struct EncodeArea {
   int columns = kConsoleColumns;  // cells drawn per row: the terminal's width, at most 80
   int rows = kConsoleRows;        // rows drawn: the terminal's height, at most 50
+  // The terminal's own width: where it is wider than the picture, a row that is
+  // moved left brings in a blank in the terminal's own colours at its end.
+  int line_width = kConsoleColumns;
 };
 
 // The most bytes one frame can take: every cell with its own position,
@@ -29,10 +32,21 @@ inline constexpr size_t kEncodeBufferSize = 64 + static_cast<size_t>(kConsoleCel
 // Writes to out (at least kEncodeBufferSize bytes) the bytes that change the
 // screen from showing previous to showing next, for the cells inside area, and
 // returns their count; with previous null, every cell is drawn. Cell (x, y)
-// goes to terminal row y + 1, column x + 1, placed with an explicit cursor
-// position wherever the cells written are not contiguous. One SGR sets both
-// colours wherever they change. Autowrap must be off, so the bottom-right cell
-// cannot scroll the screen. Leaves the colours as the last cell drawn set them.
+// goes to terminal row y + 1, column x + 1.
+//
+// Cells are compared on what shows: a blank, or a glyph drawn in its own
+// background colour, shows only the background, so its foreground and its
+// glyph do not count; a frame that shows what the last one showed writes
+// nothing. Then the fewest bytes are sent for the change: only the colours
+// that changed (one number where one did, reverse video where that is
+// shorter), the cursor moved right or the cells in between rewritten where
+// that is shorter, and where the picture has scrolled a row left as a whole,
+// the terminal moves the row (delete-character) and only what differs from
+// that is written. The first cell written in each row is placed with an
+// explicit cursor position, so a lost byte disturbs at most one row of one
+// frame. Uses only the 16 colours, SGR 0/7/27, CUP, CUF and DCH. Autowrap must
+// be off, so the bottom-right cell cannot scroll the screen. The terminal is
+// left with the colours (and reverse video) of the last cell drawn.
 size_t encode_frame(const ConsoleFrame* previous, const ConsoleFrame& next, EncodeArea area,
                     char* out);
 

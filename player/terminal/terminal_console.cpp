@@ -131,6 +131,7 @@ EncodeArea picture_area() {
   const bool small = term.columns < kConsoleColumns || term.rows < kConsoleRows;
   area.rows = small ? (term.rows - 1 < kConsoleRows ? term.rows - 1 : kConsoleRows) : kConsoleRows;
   if (area.rows < 0) area.rows = 0;
+  area.line_width = term.columns;
   return area;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "player/terminal/cp850.h"
 #include "player/terminal/terminal_console.h"
@@ -86,6 +87,59 @@ TEST(AnsiEncoder, RunsOfCellsShareOnePositionAndColourChangesOnlyWhereNeeded) {
   for (int x = 10; x < 13; ++x) after.glyphs[x + 80 * 7] = 'A' + (x - 10);
   after.attributes[12 + 80 * 7] = 0x1F;
   EXPECT_EQ(encode(&before, after), "\033[8;11H\033[31;40mAB\033[97;44mC");
+}
+
+// What shows is compared, not the bytes; colours and moves cost what they must.
+TEST(AnsiEncoder, SendsOnlyWhatShowsInTheFewestBytes) {
+  struct Cell {
+    int x;
+    uint8_t glyph;
+    uint16_t attribute;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Cell> before, after;  // on row 3 of a frame of middle dots, green on black
+    const char* want;
+  } cases[] = {
+      {"a blank's foreground does not show",
+       {{4, 0x20, 0x02}, {5, 0x00, 0x02}},
+       {{4, 0x20, 0x0E}, {5, 0xFF, 0x01}},
+       ""},
+      {"a glyph in its background's colour is a blank",
+       {},
+       {{6, 0xFA, 0x44}},
+       "\033[4;7H\033[41m "},
+      {"one colour changed, one number",
+       {},
+       {{6, 0xFA, 0x0C}, {7, 0xFA, 0x1C}},
+       "\033[4;7H\033[91;40m\u00B7\033[44m\u00B7"},
+      {"a short gap in the same colours is rewritten",
+       {},
+       {{6, 'a', 0x02}, {8, 'b', 0x02}},
+       "\033[4;7H\033[32;40ma\u00B7b"},
+      {"a short gap in other colours is stepped over",
+       {},
+       {{6, 'a', 0x0A}, {8, 'b', 0x0A}},
+       "\033[4;7H\033[92;40ma\033[Cb"},
+      {"a long gap is stepped over",
+       {},
+       {{6, 'a', 0x02}, {40, 'b', 0x02}},
+       "\033[4;7H\033[32;40ma\033[33Cb"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConsoleFrame before = filled(0xFA, 0x02);
+    for (const Cell& cell : c.before) {
+      before.glyphs[cell.x + 80 * 3] = cell.glyph;
+      before.attributes[cell.x + 80 * 3] = cell.attribute;
+    }
+    ConsoleFrame after = before;
+    for (const Cell& cell : c.after) {
+      after.glyphs[cell.x + 80 * 3] = cell.glyph;
+      after.attributes[cell.x + 80 * 3] = cell.attribute;
+    }
+    EXPECT_EQ(encode(&before, after), c.want);
+  }
 }
 
 TEST(AnsiEncoder, FullFrameEndsAtTheBottomRightCellAndRepositionsEachRow) {

@@ -40,6 +40,16 @@ int color_index(const VTermColor& c, bool foreground) {
   return -2;
 }
 
+// A cell as the user sees it: reverse video swaps its colours.
+ScreenCell shown_cell(VTermScreen* screen, int x, int y) {
+  VTermScreenCell c{};
+  vterm_screen_get_cell(screen, VTermPos{y, x}, &c);
+  const int fg = color_index(c.fg, true), bg = color_index(c.bg, false);
+  const bool reverse = c.attrs.reverse != 0;
+  return ScreenCell{c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]), reverse ? bg : fg,
+                    reverse ? fg : bg};
+}
+
 }  // namespace
 
 PtySession::PtySession(const std::vector<std::string>& argv, const std::string& dir, int columns,
@@ -133,10 +143,7 @@ int PtySession::wait(int ms) {
 }
 
 ScreenCell PtySession::cell(int x, int y) const {
-  VTermScreenCell c{};
-  vterm_screen_get_cell(screen_, VTermPos{y, x}, &c);
-  return ScreenCell{c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]),
-                    color_index(c.fg, true), color_index(c.bg, false)};
+  return shown_cell(screen_, x, y);
 }
 
 std::string PtySession::row_text(int y) const {
@@ -148,6 +155,25 @@ std::string PtySession::row_text(int y) const {
     s += ch < 0x80 ? static_cast<char>(ch) : '?';
   }
   return s;
+}
+
+VirtualTerminal::VirtualTerminal(int columns, int rows) {
+  vt_ = vterm_new(rows, columns);
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_reset(screen_, 1);
+}
+
+VirtualTerminal::~VirtualTerminal() {
+  vterm_free(vt_);
+}
+
+void VirtualTerminal::write(const char* bytes, size_t size) {
+  vterm_input_write(vt_, bytes, size);
+}
+
+ScreenCell VirtualTerminal::cell(int x, int y) const {
+  return shown_cell(screen_, x, y);
 }
 
 termios PtySession::settings_now() const {

@@ -12,6 +12,7 @@
 struct VTerm;
 struct VTermScreen;
 
+// A cell as it shows: under reverse video its colours are already swapped.
 struct ScreenCell {
   char32_t ch;
   int fg, bg;  // ANSI colour index 0..15, or -1 for the terminal's default
@@ -55,6 +56,23 @@ class PtySession {
   bool cursor_visible_ = true;
   std::string title_;
   friend struct PtyCallbacks;
+};
+
+// A terminal screen alone, with no program behind it: bytes in, cells out.
+class VirtualTerminal {
+ public:
+  VirtualTerminal(int columns, int rows);
+  ~VirtualTerminal();
+  VirtualTerminal(const VirtualTerminal&) = delete;
+  VirtualTerminal& operator=(const VirtualTerminal&) = delete;
+
+  void write(const char* bytes, size_t size);
+  void write(const std::string& bytes) { write(bytes.data(), bytes.size()); }
+  ScreenCell cell(int x, int y) const;
+
+ private:
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
 };
 
 // Whether two terminal settings are the same in every field a program can change.

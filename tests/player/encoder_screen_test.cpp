@@ -1,0 +1,117 @@
+// The encoder sends fewer bytes than it used to, for the same screens: real
+// show frames (and frames made to hit its shortcuts) go through the encoder and
+// through the reference it replaced, each byte stream into its own libvterm
+// screen, and after every frame the two screens must show the same thing.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "player/terminal/ansi_encoder.h"
+#include "support/pty_session.h"
+#include "support/reference_encoder.h"
+#include "support/show_frames.h"
+
+namespace {
+
+// A cell shows ink when its character is not blank and its colours differ;
+// otherwise it shows only its background.
+bool shows_ink(const ScreenCell& c) {
+  return c.ch != U' ' && c.ch != U'\u00A0' && c.fg != c.bg;
+}
+
+// The first cell where the two screens show something different, as text, or "".
+std::string first_difference(const VirtualTerminal& got, const VirtualTerminal& want,
+                             EncodeArea area) {
+  for (int y = 0; y < area.rows; ++y) {
+    for (int x = 0; x < area.columns; ++x) {
+      const ScreenCell g = got.cell(x, y), w = want.cell(x, y);
+      const bool ink = shows_ink(w);
+      if (g.bg == w.bg && shows_ink(g) == ink && (!ink || (g.ch == w.ch && g.fg == w.fg)))
+        continue;
+      return "cell (" + std::to_string(x) + ", " + std::to_string(y) + "): got U+" +
+             std::to_string(static_cast<int>(g.ch)) + " fg " + std::to_string(g.fg) + " bg " +
+             std::to_string(g.bg) + ", want U+" + std::to_string(static_cast<int>(w.ch)) +
+             " fg " + std::to_string(w.fg) + " bg " + std::to_string(w.bg);
+    }
+  }
+  return "";
+}
+
+struct Totals {
+  size_t encoder = 0, reference = 0;
+};
+
+// Replays frames through both encoders; full redraws where redraw_every says
+// (as after Ctrl-L, a resize or a resume), and at the first frame.
+Totals replay(const std::vector<ConsoleFrame>& frames, EncodeArea area, int redraw_every) {
+  VirtualTerminal got(kConsoleColumns, kConsoleRows), want(kConsoleColumns, kConsoleRows);
+  const std::string setup = "\033[?7l\033[0m\033[2J\033[H";  // as the console device starts
+  got.write(setup);
+  want.write(setup);
+  std::vector<char> bytes(kEncodeBufferSize);
+  Totals totals;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const bool redraw = i == 0 || (redraw_every > 0 && i % static_cast<size_t>(redraw_every) == 0);
+    const ConsoleFrame* previous = redraw ? nullptr : &frames[i - 1];
+    size_t n = encode_frame(previous, frames[i], area, bytes.data());
+    got.write(bytes.data(), n);
+    totals.encoder += n;
+    n = reference_encode_frame(previous, frames[i], area, bytes.data());
+    want.write(bytes.data(), n);
+    totals.reference += n;
+    const std::string diff = first_difference(got, want, area);
+    if (!diff.empty()) {
+      ADD_FAILURE() << "frame " << i << ": " << diff;
+      break;
+    }
+  }
+  return totals;
+}
+
+TEST(EncoderScreens, RealShowFramesLookTheSameAsWithTheReference) {
+  const std::vector<ConsoleFrame> frames = record_show_frames(20.0);
+  const Totals totals = replay(frames, EncodeArea{}, 701);
+  EXPECT_LT(totals.encoder, totals.reference);
+  // A frame that shows the same as the last one costs nothing.
+  std::vector<char> bytes(kEncodeBufferSize);
+  for (size_t i = 0; i < frames.size(); i += 97)
+    EXPECT_EQ(encode_frame(&frames[i], frames[i], EncodeArea{}, bytes.data()), 0u);
+}
+
+// Frames made of what the shortcuts act on: blanks of every kind whose
+// foreground changes, glyphs drawn in their own background colour, short gaps
+// between changes, one colour changing at a time, two- and three-byte glyphs;
+// in the full area and clipped.
+TEST(EncoderScreens, ShortcutFramesLookTheSameAsWithTheReference) {
+  const uint8_t glyphs[] = {0x20, 0x00, 0xFF, 'x', 0xFA, 0xF9, 0xDB, 0x10};
+  const uint16_t attributes[] = {0x00, 0x04, 0x40, 0x44, 0x0A, 0xA0, 0x4A, 0xF7, 0x7F, 0x11};
+  std::mt19937 random(7);
+  std::vector<ConsoleFrame> frames(300);
+  ConsoleFrame f{};
+  for (ConsoleFrame& frame : frames) {
+    const int changes = static_cast<int>(random() % 400);
+    for (int k = 0; k < changes; ++k) {
+      const int n = static_cast<int>(random() % kConsoleCells);
+      switch (random() % 3) {
+        case 0:
+          f.glyphs[n] = glyphs[random() % sizeof glyphs];
+          break;
+        case 1:
+          f.attributes[n] = attributes[random() % (sizeof attributes / sizeof attributes[0])];
+          break;
+        default:  // a short run of one look, to give the gaps between changes
+          for (int r = 0; r < 3 && n + r < kConsoleCells; ++r) {
+            f.glyphs[n + r] = glyphs[random() % 3];
+            f.attributes[n + r] = 0x40 | (random() % 16);
+          }
+      }
+    }
+    frame = f;
+  }
+  replay(frames, EncodeArea{}, 50);
+  replay(frames, EncodeArea{37, 21}, 0);
+}
+
+}  // namespace
