@@ -8,7 +8,7 @@
 namespace {
 
 // Byte sequences that a frame is made of, prepared once: each glyph's UTF-8,
-// the SGRs that set both colours or one, and the cursor moves.
+// the SGR parameters of the colours, and the cursor moves.
 struct Piece {
   char bytes[15];
   uint8_t size;
@@ -30,21 +30,29 @@ int sgr_background(int console_color) {
   return c < 8 ? 40 + c : 100 + c - 8;
 }
 
+// A move of n cells or rows ("ESC [ n X", n = 1 without its number), for n
+// below the screen's size.
+void moves(Piece* table, int count, char final) {
+  table[0] = Piece{};
+  for (int n = 1; n < count; ++n) {
+    table[n] = n == 1 ? piece("\033[%c", final) : piece("\033[%d%c", n, final);
+  }
+}
+
 struct Pieces {
   Piece glyph[256];
-  bool blank[256];                 // the glyph puts no ink on its cell
-  Piece colors[256];               // both colours of an attribute: "ESC [ fg ; bg m"
-  Piece foreground[16];            // "ESC [ fg m": 30-37 / 90-97
-  Piece background[16];            // "ESC [ bg m": 40-47 / 100-107
-  Piece row[kConsoleRows];         // "ESC [ row ;"
-  Piece column[kConsoleColumns];   // "column H"
-  Piece forward[kConsoleColumns];  // "ESC [ n C": n cells to the right
-  Piece down[kConsoleRows];        // "ESC [ n B": n rows down
-  Piece back[kConsoleColumns];     // "ESC [ n D": n cells to the left
-  Piece reset;                     // "ESC [ 0 m": the terminal's own colours, no reverse
-  const char* fg_param[16];        // "30".."37", "90".."97"
-  const char* bg_param[16];        // "40".."47", "100".."107"
-  Piece delete_character;          // "ESC [ P": the rest of the line moves one cell left
+  bool blank[256];                // the glyph puts no ink on its cell
+  Piece colors[256];              // both colours of an attribute: "ESC [ fg ; bg m"
+  Piece fg_param[16];             // "30".."37", "90".."97"
+  Piece bg_param[16];             // "40".."47", "100".."107"
+  Piece row[kConsoleRows];        // "ESC [ row ;"
+  Piece column[kConsoleColumns];  // "column H"
+  Piece right[kConsoleColumns];   // "ESC [ n C"
+  Piece left[kConsoleColumns];    // "ESC [ n D"
+  Piece down[kConsoleRows];       // "ESC [ n B"
+  Piece up[kConsoleRows];         // "ESC [ n A"
+  Piece reset;                    // "ESC [ 0 m": the terminal's own colours, no reverse
+  Piece delete_character;         // "ESC [ P": the rest of the line moves one cell left
 
   Pieces() {
     for (int b = 0; b < 256; ++b) {
@@ -55,28 +63,24 @@ struct Pieces {
     for (int a = 0; a < 256; ++a)
       colors[a] = piece("\033[%d;%dm", sgr_foreground(a & 0xF), sgr_background(a >> 4));
     for (int c = 0; c < 16; ++c) {
-      foreground[c] = piece("\033[%dm", sgr_foreground(c));
-      background[c] = piece("\033[%dm", sgr_background(c));
+      fg_param[c] = piece("%d", sgr_foreground(c));
+      bg_param[c] = piece("%d", sgr_background(c));
     }
     for (int y = 0; y < kConsoleRows; ++y) row[y] = piece("\033[%d;", y + 1);
     for (int x = 0; x < kConsoleColumns; ++x) column[x] = piece("%dH", x + 1);
-    forward[0] = Piece{};
-    forward[1] = piece("\033[C");
-    for (int n = 2; n < kConsoleColumns; ++n) forward[n] = piece("\033[%dC", n);
+    moves(right, kConsoleColumns, 'C');
+    moves(left, kConsoleColumns, 'D');
+    moves(down, kConsoleRows, 'B');
+    moves(up, kConsoleRows, 'A');
+    // Shorter forms of the smallest moves, plain VT100: backspace, index
+    // (down, keeping the column) and reverse index (up). The picture never asks
+    // them to leave the screen, where they would scroll it.
+    left[1] = piece("\b");
+    left[2] = piece("\b\b");
+    left[3] = piece("\b\b\b");
+    down[1] = piece("\033D");
+    up[1] = piece("\033M");
     reset = piece("\033[0m");
-    down[0] = back[0] = Piece{};
-    down[1] = piece("\033[B");
-    back[1] = piece("\033[D");
-    for (int n = 2; n < kConsoleRows; ++n) down[n] = piece("\033[%dB", n);
-    for (int n = 2; n < kConsoleColumns; ++n) back[n] = piece("\033[%dD", n);
-    static const char* const kFg[16] = {"30", "31", "32", "33", "34", "35", "36", "37",
-                                        "90", "91", "92", "93", "94", "95", "96", "97"};
-    static const char* const kBg[16] = {"40",  "41",  "42",  "43",  "44",  "45",  "46",  "47",
-                                        "100", "101", "102", "103", "104", "105", "106", "107"};
-    for (int c = 0; c < 16; ++c) {
-      fg_param[c] = kFg[ansi_color(c)];
-      bg_param[c] = kBg[ansi_color(c)];
-    }
     delete_character = piece("\033[P");
   }
 };
@@ -105,89 +109,157 @@ inline bool same_look(const Pieces& p, uint8_t g1, int a1, uint8_t g2, int a2) {
   return !ink1 || (g1 == g2 && ((a1 ^ a2) & 0xF) == 0);
 }
 
+constexpr int kDefaultColor = 16;  // the terminal's own colour, as "ESC [ 0 m" leaves it
+constexpr int kUnknown = -1;
+
 // The terminal as the bytes written so far leave it.
 struct Pen {
-  int x = -1, y = -1;    // the cursor's cell; -1: not known
-  int fg = -1, bg = -1;  // the colours set; -1: not known, or kDefaultColor
-  int reverse = -1;      // reverse video (SGR 7) on: 1, off: 0, not known: -1
+  int x = kUnknown, y = kUnknown;    // the cursor's cell
+  int fg = kUnknown, bg = kUnknown;  // the colours set: 0..15 or kDefaultColor
+  int reverse = kUnknown;            // reverse video (SGR 7) on: 1, off: 0
+  int since_absolute = 0;            // cells written since the cursor was placed absolutely
 
   // The colours text shows in: reverse video swaps them.
-  int shown_fg() const { return reverse == 1 ? bg : reverse == 0 ? fg : -1; }
-  int shown_bg() const { return reverse == 1 ? fg : reverse == 0 ? bg : -1; }
+  int shown_fg() const { return reverse == 1 ? bg : reverse == 0 ? fg : kUnknown; }
+  int shown_bg() const { return reverse == 1 ? fg : reverse == 0 ? bg : kUnknown; }
 };
-constexpr int kDefaultColor = 16;  // the terminal's own colour, as "ESC [ 0 m" leaves it
 
-// Appends an SGR parameter and its separator.
-inline char* param(char* at, const char* text) {
-  while (*text != '\0') *at++ = *text++;
+// A cell to write: where, its glyph and the colours that show.
+struct Target {
+  int8_t x, y;
+  uint8_t glyph;
+  bool ink;
+  int8_t fg, bg;
+};
+
+Target target_of(const Pieces& p, const ConsoleFrame& next, int x, int y) {
+  const int n = x + kConsoleColumns * y;
+  const int a = next.attributes[n] & 0xFF;  // the upper byte shows nothing
+  const bool ink = shows_ink(p, next.glyphs[n], a);
+  return Target{static_cast<int8_t>(x),
+                static_cast<int8_t>(y),
+                ink ? next.glyphs[n] : uint8_t{' '},
+                ink,
+                static_cast<int8_t>(a & 0xF),
+                static_cast<int8_t>(a >> 4)};
+}
+
+// The SGR that makes the pen show a target's colours, as parameters.
+struct ColorChange {
+  char params[16];
+  int size = 0;  // bytes of the whole SGR, 0 when nothing changes
+  int fg = 0, bg = 0, reverse = 0;
+};
+
+inline char* param(char* at, const Piece& text) {
+  std::memcpy(at, text.bytes, text.size);
+  at += text.size;
   *at++ = ';';
   return at;
 }
 
-// The shortest SGR that makes the pen show a cell: its background, and its
-// foreground where the glyph shows ink. Reverse video (SGR 7 / 27) is used
-// where it saves bytes: a cell drawn in (a on b) right after one in (b on a)
-// costs one number instead of two. Nothing is written when the pen shows the
-// cell already.
-char* set_colors(const Pieces& p, char* at, Pen& pen, bool ink, int fg, int bg) {
-  if (pen.shown_bg() == bg && (!ink || pen.shown_fg() == fg)) return at;
-  struct Choice {
-    char params[24];
-    int size = 0;
-    int fg = 0, bg = 0, reverse = 0;
-  } best, trial;
+// The shortest SGR that makes the pen show t: its background, and its
+// foreground where the glyph shows ink. Reverse video (SGR 7 / 27) is chosen
+// where it saves bytes: a cell in (a on b) after one in (b on a) costs one
+// number instead of two.
+// Its size alone, as color_change would make it, without making it.
+int color_change_size(const Pieces& p, const Pen& pen, const Target& t) {
+  if (pen.shown_bg() == t.bg && (!t.ink || pen.shown_fg() == t.fg)) return 0;
+  int best = 1000;
+  for (int reverse = 0; reverse < 2; ++reverse) {
+    int size = 2;  // "ESC [" and "m", counting one ';' too many below
+    int fg = pen.fg, bg = pen.bg;
+    if (pen.reverse == kUnknown) {
+      size += 2;
+      fg = bg = kDefaultColor;
+      if (reverse == 1) size += 2;
+    } else if (pen.reverse != reverse) {
+      size += reverse == 1 ? 2 : 3;
+    }
+    const int want_fg = reverse == 1 ? t.bg : (t.ink ? t.fg : fg);
+    const int want_bg = reverse == 1 ? (t.ink ? t.fg : bg) : t.bg;
+    if (want_fg != fg) size += p.fg_param[want_fg].size + 1;
+    if (want_bg != bg) size += p.bg_param[want_bg].size + 1;
+    if (size < best) best = size;
+  }
+  return best;
+}
+
+ColorChange color_change(const Pieces& p, const Pen& pen, const Target& t) {
+  ColorChange best;
+  if (pen.shown_bg() == t.bg && (!t.ink || pen.shown_fg() == t.fg)) return best;
+  static const Piece kZero = piece("0"), kSeven = piece("7"), kNoReverse = piece("27");
   best.size = 1000;
   for (int reverse = 0; reverse < 2; ++reverse) {
-    trial = Choice{};
+    ColorChange trial;
     char* q = trial.params;
-    int cur_fg = pen.fg, cur_bg = pen.bg;
-    if (pen.reverse < 0) {  // not known: reset first
-      q = param(q, "0");
-      cur_fg = cur_bg = kDefaultColor;
-      if (reverse == 1) q = param(q, "7");
+    int fg = pen.fg, bg = pen.bg;
+    if (pen.reverse == kUnknown) {  // reset first
+      q = param(q, kZero);
+      fg = bg = kDefaultColor;
+      if (reverse == 1) q = param(q, kSeven);
     } else if (pen.reverse != reverse) {
-      q = param(q, reverse == 1 ? "7" : "27");
+      q = param(q, reverse == 1 ? kSeven : kNoReverse);
     }
-    // The raw colours this choice needs: under reverse video the foreground
-    // colour fills the cell and the background colour draws the glyph.
-    const int want_fg = reverse == 1 ? bg : (ink ? fg : cur_fg);
-    const int want_bg = reverse == 1 ? (ink ? fg : cur_bg) : bg;
-    if (want_fg != cur_fg) q = param(q, p.fg_param[want_fg]);
-    if (want_bg != cur_bg) q = param(q, p.bg_param[want_bg]);
-    trial.size = static_cast<int>(q - trial.params);
+    // Under reverse video the foreground colour fills the cell and the
+    // background colour draws the glyph.
+    const int want_fg = reverse == 1 ? t.bg : (t.ink ? t.fg : fg);
+    const int want_bg = reverse == 1 ? (t.ink ? t.fg : bg) : t.bg;
+    if (want_fg != fg) q = param(q, p.fg_param[want_fg]);
+    if (want_bg != bg) q = param(q, p.bg_param[want_bg]);
+    trial.size = static_cast<int>(q - trial.params) + 2;  // "ESC [" and "m" for the last ';'
     trial.fg = want_fg;
     trial.bg = want_bg;
     trial.reverse = reverse;
-    const bool keeps_mode = reverse == pen.reverse;
-    if (trial.size < best.size || (trial.size == best.size && keeps_mode)) best = trial;
+    if (trial.size < best.size || (trial.size == best.size && reverse == pen.reverse)) best = trial;
   }
+  return best;
+}
+
+char* put_color_change(char* at, const ColorChange& c, Pen& pen) {
+  if (c.size == 0) return at;
   *at++ = '\033';
   *at++ = '[';
-  std::memcpy(at, best.params, static_cast<size_t>(best.size - 1));  // without the last ';'
-  at += best.size - 1;
+  std::memcpy(at, c.params, static_cast<size_t>(c.size - 3));
+  at += c.size - 3;
   *at++ = 'm';
-  pen.fg = best.fg;
-  pen.bg = best.bg;
-  pen.reverse = best.reverse;
+  pen.fg = c.fg;
+  pen.bg = c.bg;
+  pen.reverse = c.reverse;
   return at;
 }
 
-// One row as the screen shows it before the row's bytes: each cell's glyph and
-// attribute, and the first cell whose content is not known (written whatever).
-struct RowBefore {
-  const uint8_t* glyphs;
-  const uint16_t* attributes;
-  int unknown_from;
+// After this many cells written by relative moves, the next cell is placed
+// absolutely: a byte lost on the way disturbs at most that many cells.
+constexpr int kAbsoluteEvery = 16;
+
+enum class MoveKind { kNone, kRewrite, kRelative, kAbsolute };
+
+struct Move {
+  MoveKind kind = MoveKind::kNone;
+  int size = 0;
+  bool carriage_return = false;  // first to column 0
+  const Piece* vertical = nullptr;
+  const Piece* horizontal = nullptr;
 };
 
-// The bytes that rewrite cells from..to-1 of a row (all unchanged on screen)
-// with the pen's colours, or 0 when one of them would need other colours.
-int rewrite_cost(const Pieces& p, const uint8_t* glyphs, const uint16_t* attributes, int from,
-                 int to, const Pen& pen) {
+// What the frame's cells are while it is written: which are still to write.
+struct Frame {
+  const ConsoleFrame& next;
+  int columns;
+  int16_t pending[kConsoleCells];  // index of the target still to write at a cell, or -1
+};
+
+// The bytes that rewrite cells from..to-1 of row y with the pen's colours (their
+// look on screen is already right), or 0 when one of them would need other
+// colours or is still to be written.
+int rewrite_cost(const Pieces& p, const Frame& f, int y, int from, int to, const Pen& pen) {
   int bytes = 0;
   for (int x = from; x < to; ++x) {
-    const uint8_t g = glyphs[x];
-    const int a = attributes[x] & 0xFF;
+    const int n = x + kConsoleColumns * y;
+    if (f.pending[n] >= 0) return 0;
+    const uint8_t g = f.next.glyphs[n];
+    const int a = f.next.attributes[n] & 0xFF;
     if ((a >> 4) != pen.shown_bg()) return 0;
     if (shows_ink(p, g, a)) {
       if ((a & 0xF) != pen.shown_fg()) return 0;
@@ -199,102 +271,71 @@ int rewrite_cost(const Pieces& p, const uint8_t* glyphs, const uint16_t* attribu
   return bytes;
 }
 
-// Moves the cursor to cell (x, y) from wherever the pen is, in the fewest
-// bytes: an absolute position, or down and sideways from where it stands.
-char* move_to(const Pieces& p, const Pen& pen, int x, int y, char* at) {
-  const int absolute = p.row[y].size + p.column[x].size;
-  if (pen.y >= 0 && pen.y < y) {
-    const Piece& down = p.down[y - pen.y];
-    int sideways;  // bytes to reach column x once down
-    const Piece* side = nullptr;
-    bool carriage_return = false;
-    if (pen.x < 0) {  // on the last column: from column 0 instead
-      carriage_return = true;
-      side = &p.forward[x];
-      sideways = 1 + side->size;
-    } else if (pen.x <= x) {
-      side = &p.forward[x - pen.x];
-      sideways = side->size;
-      if (1 + p.forward[x].size < sideways) {
-        carriage_return = true;
-        side = &p.forward[x];
-        sideways = 1 + side->size;
-      }
-    } else {
-      side = &p.back[pen.x - x];
-      sideways = side->size;
-      if (1 + p.forward[x].size < sideways) {
-        carriage_return = true;
-        side = &p.forward[x];
-        sideways = 1 + side->size;
-      }
-    }
-    if (down.size + sideways < absolute) {
-      if (carriage_return) *at++ = '\r';
-      at = put(at, down);
-      return put(at, *side);
-    }
+// The cheapest way from the pen to cell (x, y). A search that has found a
+// cost of limit already learns only that this one is no cheaper.
+Move plan_move(const Pieces& p, const Frame& f, const Pen& pen, int x, int y, int limit = 1 << 30) {
+  Move best;
+  best.kind = MoveKind::kAbsolute;
+  best.size = p.row[y].size + p.column[x].size;
+  if (pen.y == y && pen.x == x) return Move{};
+  if (pen.y == kUnknown || pen.since_absolute >= kAbsoluteEvery) return best;
+  const Piece* vertical = pen.y == y ? nullptr : pen.y < y ? &p.down[y - pen.y] : &p.up[pen.y - y];
+  const int vertical_size = vertical != nullptr ? vertical->size : 0;
+  if (vertical_size >= limit) return best;
+  const auto consider = [&](bool cr, const Piece* horizontal) {
+    const int size = (cr ? 1 : 0) + vertical_size + horizontal->size;
+    if (size < best.size) best = Move{MoveKind::kRelative, size, cr, vertical, horizontal};
+  };
+  if (pen.x != kUnknown) consider(false, pen.x < x ? &p.right[x - pen.x] : &p.left[pen.x - x]);
+  if (x < pen.x || pen.x == kUnknown) consider(true, &p.right[x]);
+  if (pen.y == y && pen.x != kUnknown && pen.x < x && x - pen.x < best.size && x - pen.x < limit) {
+    const int rewrite = rewrite_cost(p, f, y, pen.x, x, pen);
+    if (rewrite > 0 && rewrite < best.size) best = Move{MoveKind::kRewrite, rewrite};
   }
-  at = put(at, p.row[y]);
-  return put(at, p.column[x]);
+  return best;
 }
 
-// Writes the cells of row y of next that differ on screen from before (all of
-// them when before is null), from the pen as it stands; returns the end.
-char* encode_row(const Pieces& p, const RowBefore* before, const ConsoleFrame& next, int y,
-                 int columns, Pen& pen, char* at) {
-  const int row_start = kConsoleColumns * y;
-  const uint8_t* glyphs = next.glyphs + row_start;
-  const uint16_t* attributes = next.attributes + row_start;
-  for (int x = 0; x < columns; ++x) {
-    const uint8_t glyph = glyphs[x];
-    const int attribute = attributes[x] & 0xFF;  // the upper byte shows nothing
-    if (before != nullptr && x < before->unknown_from) {
-      // Skip cells four at a time where the whole group is byte for byte the same.
-      if (x + 4 <= before->unknown_from && std::memcmp(before->glyphs + x, glyphs + x, 4) == 0 &&
-          std::memcmp(before->attributes + x, attributes + x, 8) == 0) {
-        x += 3;
-        continue;
-      }
-      if (same_look(p, before->glyphs[x], before->attributes[x] & 0xFF, glyph, attribute)) continue;
-    }
-
-    // Get there: within a row, move right or write the cells in between when
-    // that is shorter; the first cell written in a row is placed absolutely,
-    // so a byte lost on the way shifts no more than the rest of one row.
-    if (pen.y == y && pen.x >= 0 && pen.x <= x) {
-      const int gap = x - pen.x;
-      if (gap > 0) {
-        const int rewrite =
-            gap < p.forward[gap].size ? rewrite_cost(p, glyphs, attributes, pen.x, x, pen) : 0;
-        if (rewrite > 0 && rewrite < p.forward[gap].size) {
-          for (int k = pen.x; k < x; ++k) {
-            if (shows_ink(p, glyphs[k], attributes[k] & 0xFF)) {
-              at = put(at, p.glyph[glyphs[k]]);
-            } else {
-              *at++ = ' ';
-            }
-          }
+char* put_move(const Pieces& p, const Frame& f, const Move& m, Pen& pen, int x, int y, char* at) {
+  switch (m.kind) {
+    case MoveKind::kNone:
+      break;
+    case MoveKind::kRewrite:
+      for (int k = pen.x; k < x; ++k) {
+        const int n = k + kConsoleColumns * y;
+        if (shows_ink(p, f.next.glyphs[n], f.next.attributes[n] & 0xFF)) {
+          at = put(at, p.glyph[f.next.glyphs[n]]);
         } else {
-          at = put(at, p.forward[gap]);
+          *at++ = ' ';
         }
       }
-    } else {
-      at = move_to(p, pen, x, y, at);
-    }
-
-    // Colours: only those that show and changed.
-    const bool ink = shows_ink(p, glyph, attribute);
-    at = set_colors(p, at, pen, ink, attribute & 0xF, attribute >> 4);
-    if (ink) {
-      at = put(at, p.glyph[glyph]);
-    } else {
-      *at++ = ' ';
-    }
-    // With autowrap off the cursor stays on the last column after it.
-    pen.y = y;
-    pen.x = x + 1 < columns ? x + 1 : -1;
+      break;
+    case MoveKind::kRelative:
+      if (m.carriage_return) *at++ = '\r';
+      if (m.vertical != nullptr) at = put(at, *m.vertical);
+      if (m.horizontal != nullptr) at = put(at, *m.horizontal);
+      break;
+    case MoveKind::kAbsolute:
+      at = put(at, p.row[y]);
+      at = put(at, p.column[x]);
+      pen.since_absolute = 0;
+      break;
   }
+  pen.x = x;
+  pen.y = y;
+  return at;
+}
+
+char* put_cell(const Pieces& p, const Target& t, const ColorChange& c, Pen& pen, int columns,
+               char* at) {
+  at = put_color_change(at, c, pen);
+  if (t.ink) {
+    at = put(at, p.glyph[t.glyph]);
+  } else {
+    *at++ = ' ';
+  }
+  // With autowrap off the cursor stays on the last column after it.
+  pen.x = t.x + 1 < columns ? t.x + 1 : kUnknown;
+  ++pen.since_absolute;
   return at;
 }
 
@@ -302,35 +343,34 @@ char* encode_row(const Pieces& p, const RowBefore* before, const ConsoleFrame& n
 // moves one cell left and a blank enters at its end. Where the line goes on
 // past the picture, that blank must be in the terminal's own colours, so the
 // pen is reset first; otherwise it is the picture's last cell, written anew.
-char* shift_row_left(const Pieces& p, int x, int y, bool line_goes_on, Pen& pen, char* at) {
-  at = put(at, p.row[y]);
-  at = put(at, p.column[x]);
+char* shift_row_left(const Pieces& p, const Frame& f, int x, int y, bool line_goes_on, Pen& pen,
+                     char* at) {
+  at = put_move(p, f, plan_move(p, f, pen, x, y), pen, x, y, at);
   if (line_goes_on && (pen.bg != kDefaultColor || pen.reverse != 0)) {
     at = put(at, p.reset);
     pen.fg = pen.bg = kDefaultColor;
     pen.reverse = 0;
   }
-  at = put(at, p.delete_character);
-  pen.x = x;
-  pen.y = y;
-  return at;
+  return put(at, p.delete_character);
 }
 
-// The first cell of a row whose look differs from before, or columns.
-int first_change(const Pieces& p, const RowBefore& before, const ConsoleFrame& next, int y,
-                 int columns) {
-  const int row_start = kConsoleColumns * y;
-  for (int x = 0; x < columns; ++x) {
-    if (!same_look(p, before.glyphs[x], before.attributes[x] & 0xFF, next.glyphs[row_start + x],
-                   next.attributes[row_start + x] & 0xFF))
-      return x;
-  }
-  return columns;
+// How many cells later targets are looked at when choosing the next one:
+// enough to follow a stroke down a few rows, few enough to stay cheap.
+constexpr int kLookAhead = 32;
+
+// The row's cells as the screen shows them before this frame's bytes.
+bool same_as_before(const Pieces& p, const ConsoleFrame& previous, const ConsoleFrame& next, int n,
+                    int before) {
+  return same_look(p, previous.glyphs[before], previous.attributes[before] & 0xFF, next.glyphs[n],
+                   next.attributes[n] & 0xFF);
 }
 
-// A cell takes at most four pieces (position, colours, glyph) of which the last
-// copy may run a whole piece past its bytes.
-static_assert(kEncodeBufferSize >= kConsoleCells * 3 * sizeof(Piece) + sizeof(Piece));
+// A cell takes at most a move (CR, 5 bytes down, 5 across), a colour change
+// ("ESC [ 0;7;97;107 m") and a 3-byte glyph; a row shift at most a position, a
+// reset and a delete-character; and the last piece copied may run a whole
+// piece past its bytes.
+static_assert(kEncodeBufferSize >=
+              kConsoleCells * (11 + 13 + 3) + kConsoleRows * (8 + 4 + 3) + sizeof(Piece));
 
 }  // namespace
 
@@ -344,46 +384,90 @@ size_t encode_frame(const ConsoleFrame* previous, const ConsoleFrame& next, Enco
   const Pieces& p = pieces();
   char* at = out;
   Pen pen;
+  static Target targets[kConsoleCells];
+  Frame f{next, area.columns, {}};
+  std::memset(f.pending, 0xFF, sizeof f.pending);
+  int count = 0;
+
+  // What to write, row by row. The picture scrolls left: where a row, from its
+  // first change on, shows what it showed one cell further right, the terminal
+  // moves that part of the row (delete-character) and only the cells that then
+  // differ are written, the last cell always.
   for (int y = 0; y < area.rows; ++y) {
-    if (previous == nullptr) {
-      at = encode_row(p, nullptr, next, y, area.columns, pen, at);
-      continue;
-    }
     const int row_start = kConsoleColumns * y;
-    const RowBefore as_is{previous->glyphs + row_start, previous->attributes + row_start,
-                          area.columns};
-    Pen as_is_pen = pen;
-    char* const start = at;
-    char* as_is_end = encode_row(p, &as_is, next, y, area.columns, as_is_pen, at);
-    if (as_is_end == at || area.columns < 2) {
-      pen = as_is_pen;
-      at = as_is_end;
+    if (previous == nullptr) {
+      for (int x = 0; x < area.columns; ++x) {
+        f.pending[row_start + x] = static_cast<int16_t>(count);
+        targets[count++] = target_of(p, next, x, y);
+      }
       continue;
     }
-    // The picture scrolls left: where moving the row one cell left (from its
-    // first change on) costs fewer bytes, the terminal moves it, and the cells
-    // that then differ are written; the last cell always is.
-    const int from = first_change(p, as_is, next, y, area.columns);
-    uint8_t moved_glyphs[kConsoleColumns];
-    uint16_t moved_attributes[kConsoleColumns];
-    for (int x = 0; x < area.columns - 1; ++x) {
-      const int k = x < from ? x : x + 1;
-      moved_glyphs[x] = as_is.glyphs[k];
-      moved_attributes[x] = as_is.attributes[k];
+    if (std::memcmp(previous->glyphs + row_start, next.glyphs + row_start,
+                    static_cast<size_t>(area.columns)) == 0 &&
+        std::memcmp(previous->attributes + row_start, next.attributes + row_start,
+                    sizeof next.attributes[0] * static_cast<size_t>(area.columns)) == 0)
+      continue;                            // byte for byte the same
+    int first = -1, as_is = 0, moved = 1;  // cells to write either way
+    for (int x = 0; x < area.columns; ++x) {
+      const int n = row_start + x;
+      if (!same_as_before(p, *previous, next, n, n)) {
+        ++as_is;
+        if (first < 0) first = x;
+      }
+      if (first >= 0 && x + 1 < area.columns && !same_as_before(p, *previous, next, n, n + 1))
+        ++moved;
     }
-    const RowBefore moved{moved_glyphs, moved_attributes, area.columns - 1};
-    char shifted[kConsoleColumns * 24];
-    Pen shifted_pen = pen;
-    char* s = shift_row_left(p, from, y, area.line_width > area.columns, shifted_pen, shifted);
-    s = encode_row(p, &moved, next, y, area.columns, shifted_pen, s);
-    if (s - shifted < as_is_end - start) {
-      std::memcpy(start, shifted, static_cast<size_t>(s - shifted));
-      at = start + (s - shifted);
-      pen = shifted_pen;
+    if (first < 0) continue;
+    // A shift costs about as much as writing two cells.
+    const bool shift = area.columns > 1 && moved + 2 < as_is;
+    if (shift) at = shift_row_left(p, f, first, y, area.line_width > area.columns, pen, at);
+    for (int x = first; x < area.columns; ++x) {
+      const int n = row_start + x;
+      const bool differs =
+          shift ? x + 1 == area.columns || !same_as_before(p, *previous, next, n, n + 1)
+                : !same_as_before(p, *previous, next, n, n);
+      if (!differs) continue;
+      f.pending[n] = static_cast<int16_t>(count);
+      targets[count++] = target_of(p, next, x, y);
+    }
+  }
+
+  // Then the cells in the order that costs fewest bytes, chosen greedily: of
+  // the next few still to write (in reading order), the one that is cheapest to
+  // reach and colour from where the pen is.
+  // The targets still to write, in reading order, as a list linked through
+  // their indices (count ends it), so the search steps over none written.
+  static int16_t after[kConsoleCells + 1], before[kConsoleCells + 1];
+  for (int i = 0; i <= count; ++i) {
+    after[i] = static_cast<int16_t>(i + 1);
+    before[i] = static_cast<int16_t>(i - 1);
+  }
+  int head = 0;
+  while (head < count) {
+    int best = -1, best_cost = 1 << 30;
+    Move best_move;
+    int looked = 0;
+    for (int i = head; i < count && looked < kLookAhead && best_cost > 0; i = after[i], ++looked) {
+      const Target& t = targets[i];
+      const Move m = plan_move(p, f, pen, t.x, t.y, best_cost);
+      if (m.size >= best_cost) continue;
+      const int cost = m.size + color_change_size(p, pen, t);
+      if (cost < best_cost) {
+        best = i;
+        best_cost = cost;
+        best_move = m;
+      }
+    }
+    const Target& t = targets[best];
+    at = put_move(p, f, best_move, pen, t.x, t.y, at);
+    at = put_cell(p, t, color_change(p, pen, t), pen, area.columns, at);
+    f.pending[t.x + kConsoleColumns * t.y] = -1;
+    if (best == head) {
+      head = after[best];
     } else {
-      at = as_is_end;
-      pen = as_is_pen;
+      after[before[best]] = after[best];
     }
+    before[after[best]] = before[best];
   }
   return static_cast<size_t>(at - out);
 }

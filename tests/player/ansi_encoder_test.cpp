@@ -63,7 +63,7 @@ TEST(AnsiEncoder, OneCellChangedGivesOnePositionOneColourOneGlyph) {
   after.glyphs[n] = 0xFA;      // middle dot
   after.attributes[n] = 0xC9;  // bright red on... background 12, foreground 9
   // Background 12 (red, bright) is ANSI 9 -> 101; foreground 9 (blue, bright) is ANSI 12 -> 94.
-  EXPECT_EQ(encode(&before, after), "\033[3;6H\033[94;101m\u00B7");
+  EXPECT_EQ(encode(&before, after), "\033[3;6H\033[0;94;101m\u00B7");
   EXPECT_EQ(encode(&after, after), "");
 }
 
@@ -86,7 +86,7 @@ TEST(AnsiEncoder, RunsOfCellsShareOnePositionAndColourChangesOnlyWhereNeeded) {
   ConsoleFrame after = before;
   for (int x = 10; x < 13; ++x) after.glyphs[x + 80 * 7] = 'A' + (x - 10);
   after.attributes[12 + 80 * 7] = 0x1F;
-  EXPECT_EQ(encode(&before, after), "\033[8;11H\033[31;40mAB\033[97;44mC");
+  EXPECT_EQ(encode(&before, after), "\033[8;11H\033[0;31;40mAB\033[97;44mC");
 }
 
 // What shows is compared, not the bytes; colours and moves cost what they must.
@@ -100,6 +100,7 @@ TEST(AnsiEncoder, SendsOnlyWhatShowsInTheFewestBytes) {
     const char* name;
     std::vector<Cell> before, after;  // on row 3 of a frame of middle dots, green on black
     const char* want;
+    EncodeArea area = {};
   } cases[] = {
       {"a blank's foreground does not show",
        {{4, 0x20, 0x02}, {5, 0x00, 0x02}},
@@ -108,23 +109,40 @@ TEST(AnsiEncoder, SendsOnlyWhatShowsInTheFewestBytes) {
       {"a glyph in its background's colour is a blank",
        {},
        {{6, 0xFA, 0x44}},
-       "\033[4;7H\033[41m "},
+       "\033[4;7H\033[0;41m "},
       {"one colour changed, one number",
        {},
        {{6, 0xFA, 0x0C}, {7, 0xFA, 0x1C}},
-       "\033[4;7H\033[91;40m\u00B7\033[44m\u00B7"},
+       "\033[4;7H\033[0;91;40m\u00B7\033[44m\u00B7"},
       {"a short gap in the same colours is rewritten",
        {},
        {{6, 'a', 0x02}, {8, 'b', 0x02}},
-       "\033[4;7H\033[32;40ma\u00B7b"},
+       "\033[4;7H\033[0;32;40ma\u00B7b"},
       {"a short gap in other colours is stepped over",
        {},
        {{6, 'a', 0x0A}, {8, 'b', 0x0A}},
-       "\033[4;7H\033[92;40ma\033[Cb"},
+       "\033[4;7H\033[0;92;40ma\033[Cb"},
       {"a long gap is stepped over",
        {},
        {{6, 'a', 0x02}, {40, 'b', 0x02}},
-       "\033[4;7H\033[32;40ma\033[33Cb"},
+       "\033[4;7H\033[0;32;40ma\033[33Cb"},
+      {"colours swapped: reverse video",
+       {},
+       {{6, 'a', 0x02}, {7, 'b', 0x20}},
+       "\033[4;7H\033[0;32;40ma\033[7mb"},
+      {"the cell below: backspace and index",
+       {},
+       {{6, 'a', 0x0A}, {6 + 80, 'b', 0x0A}},
+       "\033[4;7H\033[0;92;40ma\033D\bb"},
+      {"a row scrolled left: the terminal moves it, the last cell is written",
+       {{10, 'a', 0x02}, {11, 'b', 0x02}, {12, 'c', 0x02}, {13, 'd', 0x02}},
+       {{9, 'a', 0x02}, {10, 'b', 0x02}, {11, 'c', 0x02}, {12, 'd', 0x02}, {13, 0xFA, 0x02}},
+       "\033[4;10H\033[P\033[70C\033[0;32;40m\u00B7"},
+      {"the same in a wider terminal: its own colours enter at the far end",
+       {{10, 'a', 0x02}, {11, 'b', 0x02}, {12, 'c', 0x02}, {13, 'd', 0x02}},
+       {{9, 'a', 0x02}, {10, 'b', 0x02}, {11, 'c', 0x02}, {12, 'd', 0x02}, {13, 0xFA, 0x02}},
+       "\033[4;10H\033[0m\033[P\033[70C\033[32;40m\u00B7",
+       EncodeArea{80, 50, 100}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,7 +156,7 @@ TEST(AnsiEncoder, SendsOnlyWhatShowsInTheFewestBytes) {
       after.glyphs[cell.x + 80 * 3] = cell.glyph;
       after.attributes[cell.x + 80 * 3] = cell.attribute;
     }
-    EXPECT_EQ(encode(&before, after), c.want);
+    EXPECT_EQ(encode(&before, after, c.area), c.want);
   }
 }
 
