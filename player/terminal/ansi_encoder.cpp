@@ -178,6 +178,7 @@ int color_change_size(const Pieces& p, const Pen& pen, const Target& t) {
     }
     const int want_fg = reverse == 1 ? t.bg : (t.ink ? t.fg : fg);
     const int want_bg = reverse == 1 ? (t.ink ? t.fg : bg) : t.bg;
+    if (reverse == 1 && want_fg == want_bg) continue;  // see color_change
     if (want_fg != fg) size += p.fg_param[want_fg].size + 1;
     if (want_bg != bg) size += p.bg_param[want_bg].size + 1;
     if (size < best) best = size;
@@ -205,6 +206,9 @@ ColorChange color_change(const Pieces& p, const Pen& pen, const Target& t) {
     // background colour draws the glyph.
     const int want_fg = reverse == 1 ? t.bg : (t.ink ? t.fg : fg);
     const int want_bg = reverse == 1 ? (t.ink ? t.fg : bg) : t.bg;
+    // rxvt-unicode shows reverse video of two equal colours as its own
+    // foreground and background instead: never asked of it.
+    if (reverse == 1 && want_fg == want_bg) continue;
     if (want_fg != fg) q = param(q, p.fg_param[want_fg]);
     if (want_bg != bg) q = param(q, p.bg_param[want_bg]);
     trial.size = static_cast<int>(q - trial.params) + 2;  // "ESC [" and "m" for the last ';'
@@ -354,15 +358,15 @@ char* shift_row_left(const Pieces& p, const Frame& f, int x, int y, bool line_go
   return put(at, p.delete_character);
 }
 
-// How many cells later targets are looked at when choosing the next one:
-// enough to follow a stroke down a few rows, few enough to stay cheap.
-constexpr int kLookAhead = 32;
+// How far to each side of the cursor the next cell is looked for, on its row
+// and the rows above and below: enough to follow a stroke down the screen.
+constexpr int kNear = 4;
 
-// The row's cells as the screen shows them before this frame's bytes.
-bool same_as_before(const Pieces& p, const ConsoleFrame& previous, const ConsoleFrame& next, int n,
-                    int before) {
-  return same_look(p, previous.glyphs[before], previous.attributes[before] & 0xFF, next.glyphs[n],
-                   next.attributes[n] & 0xFF);
+// A number for what a cell shows: equal numbers, equal looks.
+inline uint32_t look_key(const Pieces& p, uint8_t glyph, int attribute) {
+  attribute &= 0xFF;
+  return shows_ink(p, glyph, attribute) ? 0x10000u | glyph << 8 | static_cast<uint32_t>(attribute)
+                                        : static_cast<uint32_t>(attribute & 0xF0);
 }
 
 // A cell takes at most a move (CR, 5 bytes down, 5 across), a colour change
@@ -406,28 +410,27 @@ size_t encode_frame(const ConsoleFrame* previous, const ConsoleFrame& next, Enco
                     static_cast<size_t>(area.columns)) == 0 &&
         std::memcmp(previous->attributes + row_start, next.attributes + row_start,
                     sizeof next.attributes[0] * static_cast<size_t>(area.columns)) == 0)
-      continue;                            // byte for byte the same
-    int first = -1, as_is = 0, moved = 1;  // cells to write either way
+      continue;  // byte for byte the same
+    uint32_t was[kConsoleColumns], now[kConsoleColumns];
     for (int x = 0; x < area.columns; ++x) {
-      const int n = row_start + x;
-      if (!same_as_before(p, *previous, next, n, n)) {
-        ++as_is;
-        if (first < 0) first = x;
-      }
-      if (first >= 0 && x + 1 < area.columns && !same_as_before(p, *previous, next, n, n + 1))
-        ++moved;
+      was[x] = look_key(p, previous->glyphs[row_start + x], previous->attributes[row_start + x]);
+      now[x] = look_key(p, next.glyphs[row_start + x], next.attributes[row_start + x]);
     }
-    if (first < 0) continue;
+    int first = 0;
+    while (first < area.columns && was[first] == now[first]) ++first;
+    if (first == area.columns) continue;
+    int as_is = 0, moved = 1;  // cells to write either way
+    for (int x = first; x < area.columns; ++x) {
+      as_is += was[x] != now[x];
+      if (x + 1 < area.columns) moved += was[x + 1] != now[x];
+    }
     // A shift costs about as much as writing two cells.
     const bool shift = area.columns > 1 && moved + 2 < as_is;
     if (shift) at = shift_row_left(p, f, first, y, area.line_width > area.columns, pen, at);
     for (int x = first; x < area.columns; ++x) {
-      const int n = row_start + x;
-      const bool differs =
-          shift ? x + 1 == area.columns || !same_as_before(p, *previous, next, n, n + 1)
-                : !same_as_before(p, *previous, next, n, n);
+      const bool differs = shift ? x + 1 == area.columns || was[x + 1] != now[x] : was[x] != now[x];
       if (!differs) continue;
-      f.pending[n] = static_cast<int16_t>(count);
+      f.pending[row_start + x] = static_cast<int16_t>(count);
       targets[count++] = target_of(p, next, x, y);
     }
   }
@@ -446,16 +449,29 @@ size_t encode_frame(const ConsoleFrame* previous, const ConsoleFrame& next, Enco
   while (head < count) {
     int best = -1, best_cost = 1 << 30;
     Move best_move;
-    int looked = 0;
-    for (int i = head; i < count && looked < kLookAhead && best_cost > 0; i = after[i], ++looked) {
+    const auto consider = [&](int i) {
       const Target& t = targets[i];
       const Move m = plan_move(p, f, pen, t.x, t.y, best_cost);
-      if (m.size >= best_cost) continue;
+      if (m.size >= best_cost) return;
       const int cost = m.size + color_change_size(p, pen, t);
       if (cost < best_cost) {
         best = i;
         best_cost = cost;
         best_move = m;
+      }
+    };
+    // The candidates: the first cell still to write, in reading order, and
+    // those around the cursor on its row and the rows above and below.
+    consider(head);
+    if (pen.y != kUnknown) {
+      const int px = pen.x == kUnknown ? area.columns - 1 : pen.x;
+      for (int y = pen.y - 1; y <= pen.y + 1 && best_cost > 0; ++y) {
+        if (y < 0 || y >= area.rows) continue;
+        for (int x = px - kNear; x <= px + kNear && best_cost > 0; ++x) {
+          if (x < 0 || x >= area.columns) continue;
+          const int i = f.pending[x + kConsoleColumns * y];
+          if (i >= 0 && i != head) consider(i);
+        }
       }
     }
     const Target& t = targets[best];

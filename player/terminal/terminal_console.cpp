@@ -223,7 +223,7 @@ std::string message_box_bytes(const char* caption, const char* text) {
   std::string button =
       std::string(static_cast<size_t>(ok_pad), ' ') + "\033[30;47m" + ok + "\033[97;44m" +
       std::string(static_cast<size_t>(width - 2 - ok_pad - static_cast<int>(ok.size())), ' ');
-  std::string s = "\033[97;44m";
+  std::string s = "\033[0m\033[97;44m";  // no reverse video left from a frame
   s += line(0, top_border);
   s += line(1, "\u2502" + blank + "\u2502");
   s += line(2, "\u2502" + body + "\u2502");
@@ -303,7 +303,7 @@ uint16_t text_attribute(int fg, int bg) {
 }
 
 void set_text_color(int fg, int bg) {
-  write_str(ansi_colors(text_attribute(fg, bg)));
+  write_str("\033[0m" + ansi_colors(text_attribute(fg, bg)));  // frames may leave reverse video on
 }
 
 void show_message_box(const char* caption, const char* text) {

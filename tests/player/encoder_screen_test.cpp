@@ -27,13 +27,15 @@ std::string first_difference(const VirtualTerminal& got, const VirtualTerminal& 
   for (int y = 0; y < area.rows; ++y) {
     for (int x = 0; x < area.columns; ++x) {
       const ScreenCell g = got.cell(x, y), w = want.cell(x, y);
+      if (g.reverse_of_equal_colours)
+        return "cell (" + std::to_string(x) + ", " + std::to_string(y) +
+               "): reverse video of two equal colours";
       const bool ink = shows_ink(w);
-      if (g.bg == w.bg && shows_ink(g) == ink && (!ink || (g.ch == w.ch && g.fg == w.fg)))
-        continue;
+      if (g.bg == w.bg && shows_ink(g) == ink && (!ink || (g.ch == w.ch && g.fg == w.fg))) continue;
       return "cell (" + std::to_string(x) + ", " + std::to_string(y) + "): got U+" +
              std::to_string(static_cast<int>(g.ch)) + " fg " + std::to_string(g.fg) + " bg " +
-             std::to_string(g.bg) + ", want U+" + std::to_string(static_cast<int>(w.ch)) +
-             " fg " + std::to_string(w.fg) + " bg " + std::to_string(w.bg);
+             std::to_string(g.bg) + ", want U+" + std::to_string(static_cast<int>(w.ch)) + " fg " +
+             std::to_string(w.fg) + " bg " + std::to_string(w.bg);
     }
   }
   return "";

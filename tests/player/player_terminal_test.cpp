@@ -40,7 +40,7 @@ TempDir* PlayerTerminalTest::show_dir_ = nullptr;
 
 TEST_F(PlayerTerminalTest, ScreenShowsTheFrameInItsGlyphsAndColours) {
   PtySession s({PLAYER_PATH}, show_dir(), 80, 50);
-  for (int waited = 0; waited < 3000 && s.cell(0, 49).fg != 1; waited += 10) s.pump(10);
+  for (int waited = 0; waited < 3000 && s.cell(0, 49).bg != 0; waited += 10) s.pump(10);
   ASSERT_TRUE(s.running());
   EXPECT_FALSE(s.cursor_visible());
   EXPECT_EQ(s.title(), "Valdrift of Kestrel by Morvane ! (=^o^=)  fullscreen = Alt + Entrer");
@@ -49,9 +49,9 @@ TEST_F(PlayerTerminalTest, ScreenShowsTheFrameInItsGlyphsAndColours) {
   for (int y = 0; y < 50; ++y) {
     for (int x = 0; x < 60; ++x) {
       const ScreenCell c = s.cell(x, y);
-      // Colour (0, 0, 0): a blank, black background (0) and dark red foreground (ANSI 1).
+      // Colour (0, 0, 0): a blank on a black background (0); a blank shows no
+      // foreground, so none is sent for it.
       ASSERT_EQ(c.ch, U' ') << x << "," << y;
-      ASSERT_EQ(c.fg, 1) << x << "," << y;
       ASSERT_EQ(c.bg, 0) << x << "," << y;
     }
   }

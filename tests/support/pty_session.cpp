@@ -47,7 +47,7 @@ ScreenCell shown_cell(VTermScreen* screen, int x, int y) {
   const int fg = color_index(c.fg, true), bg = color_index(c.bg, false);
   const bool reverse = c.attrs.reverse != 0;
   return ScreenCell{c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]), reverse ? bg : fg,
-                    reverse ? fg : bg};
+                    reverse ? fg : bg, reverse && fg == bg};
 }
 
 }  // namespace

@@ -16,6 +16,9 @@ struct VTermScreen;
 struct ScreenCell {
   char32_t ch;
   int fg, bg;  // ANSI colour index 0..15, or -1 for the terminal's default
+  // Reverse video of two equal colours, which rxvt-unicode shows in its own
+  // foreground and background instead of the colour.
+  bool reverse_of_equal_colours = false;
 };
 
 class PtySession {

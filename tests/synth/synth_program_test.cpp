@@ -107,6 +107,8 @@ TEST(Synth, FailedWriteIsReportedAndKeepsTheOldFile) {
     fs::create_directory(dir);
     const std::string old = "an earlier plumatide.WAV";
     write_file(dir / "plumatide.WAV", old);
+    // A file the writer may not write either: a writable one is replaced in place.
+    if (fault == Fault::kReadOnlyDirectory) ::chmod((dir / "plumatide.WAV").c_str(), 0444);
     fs::permissions(dir, fs::perms::all);  // the unprivileged child must reach it
     fs::permissions(tmp.path(), fs::perms::owner_all | fs::perms::others_exec);
 
