@@ -1,6 +1,9 @@
-#include <unistd.h>
-
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <new>
+#include <string>
 
 #include "player/clock.h"
 #include "player/run_player.h"
@@ -8,15 +11,30 @@
 #include "player/terminal/terminal_console.h"
 
 int main() {
-  if (!::isatty(STDOUT_FILENO)) {
-    std::fprintf(stderr,
-                 "player: standard output is not a terminal; run it in an 80x50 terminal\n");
+  std::setlocale(LC_CTYPE, "");  // the terminal's character set
+  std::string why;
+  if (!terminal_is_usable(why)) {
+    std::fprintf(stderr, "player: %s; run it in an 80x50 terminal\n", why.c_str());
     return 2;
   }
   use_console_device(terminal_console());
   use_audio_engine(sound_engine());
   use_clock(monotonic_clock());
-  const int status = run_player();
+  // An exception that escapes anywhere (a thread included): the terminal
+  // first, then a word of what happened.
+  std::set_terminate([] {
+    console_device().close();
+    std::fputs("player: ended by an unexpected error\n", stderr);
+    std::abort();
+  });
+  int status;
+  try {
+    status = run_player();
+  } catch (const std::bad_alloc&) {
+    console_device().close();
+    std::fputs("player: out of memory\n", stderr);
+    return 1;
+  }
   console_device().close();
   return status;
 }

@@ -31,6 +31,8 @@ int run_player() {
     console.message_box(kBoxCaption, kBoxText);
     console.close();
     std::fprintf(stderr, "%s: %s\n", kBoxCaption, kBoxText);
+    std::fprintf(stderr, "player: cannot open %s: %s; synth writes it\n", kWavFileName,
+                 audio.open_error());
     return kExitNoSound;
   }
   audio.set_analysis(true);

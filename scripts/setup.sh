@@ -8,7 +8,7 @@ packages=(
   libsndfile1-dev libsdl2-dev libfftw3-dev
   libgtest-dev libbenchmark-dev libvterm-dev
   sox tmux hyperfine python3-pil fonts-dejavu-core
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev locales
 )
 
 missing=()

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/terminal_title.h"
 #include "synth/sample_buffers.h"
 #include "synth/score.h"
 #include "synth/stroke_renderer.h"
@@ -13,6 +14,8 @@ namespace {
 
 constexpr const char* kTitle = "Synthe by Morvane for kestrel 2011";
 
+// A progress line. Where stdout is closed or full the line is lost; the run,
+// and the file, go on.
 void say(std::FILE* out, const char* line) {
   std::fputs(line, out);
   std::fputc('\n', out);
@@ -22,10 +25,17 @@ void say(std::FILE* out, const char* line) {
 }  // namespace
 
 int run_synth(std::FILE* out, std::FILE* err) {
-  if (::isatty(::fileno(out))) std::fprintf(out, "\033]2;%s\007", kTitle);
+  // The title is set only where the terminal can give its own back at the end.
+  const bool title = ::isatty(::fileno(out)) && title_can_be_given_back();
+  if (title) std::fprintf(out, "\033[22;0t\033]2;%s\007", kTitle);
   say(out, "Morvane   SoftSynthe traceur spectral");
   say(out, "Synthe");
-  return synthesize(out, err);
+  const int status = synthesize(out, err);
+  if (title) {
+    std::fputs("\033[23;0t", out);
+    std::fflush(out);
+  }
+  return status;
 }
 
 int synthesize(std::FILE* out, std::FILE* err) {

@@ -3,8 +3,9 @@
 
 #include <cstdio>
 
-// Sets the terminal title (only when out is a terminal), prints the banner and
-// runs synthesize. Returns the process exit status.
+// Sets the terminal title (only when out is a terminal that can give its own
+// back, which it then does at the end), prints the banner and runs
+// synthesize. Returns the process exit status.
 int run_synth(std::FILE* out, std::FILE* err);
 
 // Renders the score, smooths it and writes plumatide.WAV into the current

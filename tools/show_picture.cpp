@@ -95,6 +95,7 @@ const AudioEngine kAudio{
     },
     [](AudioStream*) { show.playing = false; },
     [] {},
+    []() -> const char* { return "see above"; },
 };
 
 const Clock kClock{[] {

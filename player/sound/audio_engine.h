@@ -21,6 +21,9 @@ struct AudioEngine {
   const float* (*spectrum)();
   void (*close_stream)(AudioStream* stream);
   void (*close)();
+  // Why the last open_stream gave null, in a few words ("No such file or
+  // directory", "unknown file format", ...).
+  const char* (*open_error)();
 };
 
 // The engine the player uses; set once where the program is wired.

@@ -107,10 +107,11 @@ void init() {
   }
 }
 
+std::string last_open_error;
+
 AudioStream* open_stream(const char* path) {
   auto stream = std::make_unique<AudioStream>();
-  std::string error;
-  if (!decode_sound_file(path, stream->sound, error)) return nullptr;
+  if (!decode_sound_file(path, stream->sound, last_open_error)) return nullptr;
   return stream.release();
 }
 
@@ -161,7 +162,12 @@ void close() {
   engine.analyzer.reset();
 }
 
-const AudioEngine kEngine{init, open_stream, set_analysis, play, spectrum, close_stream, close};
+const char* open_error() {
+  return last_open_error.c_str();
+}
+
+const AudioEngine kEngine{init,     open_stream,  set_analysis, play,
+                          spectrum, close_stream, close,        open_error};
 
 }  // namespace
 

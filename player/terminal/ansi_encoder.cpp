@@ -39,25 +39,33 @@ void moves(Piece* table, int count, char final) {
   }
 }
 
+// The largest terminal the picture can be placed in: positions past these are
+// never asked for (the console device keeps its origin inside them).
+constexpr int kMaxRows = 512;
+constexpr int kMaxColumns = 1024;
+
 struct Pieces {
-  Piece glyph[256];
-  bool blank[256];                // the glyph puts no ink on its cell
-  Piece colors[256];              // both colours of an attribute: "ESC [ fg ; bg m"
-  Piece fg_param[16];             // "30".."37", "90".."97"
-  Piece bg_param[16];             // "40".."47", "100".."107"
-  Piece row[kConsoleRows];        // "ESC [ row ;"
-  Piece column[kConsoleColumns];  // "column H"
-  Piece right[kConsoleColumns];   // "ESC [ n C"
-  Piece left[kConsoleColumns];    // "ESC [ n D"
-  Piece down[kConsoleRows];       // "ESC [ n B"
-  Piece up[kConsoleRows];         // "ESC [ n A"
-  Piece reset;                    // "ESC [ 0 m": the terminal's own colours, no reverse
-  Piece delete_character;         // "ESC [ P": the rest of the line moves one cell left
+  Piece glyph[3][256];          // by Charset: UTF-8, Latin-1, ASCII
+  bool blank[256];              // the glyph puts no ink on its cell
+  Piece colors[256];            // both colours of an attribute: "ESC [ fg ; bg m"
+  Piece fg_param[16];           // "30".."37", "90".."97"
+  Piece bg_param[16];           // "40".."47", "100".."107"
+  Piece row[kMaxRows];          // "ESC [ row ;"
+  Piece column[kMaxColumns];    // "column H"
+  Piece right[kMaxColumns];     // "ESC [ n C"
+  Piece left[kConsoleColumns];  // "ESC [ n D", or backspaces
+  Piece down[kConsoleRows];     // "ESC [ n B", or "ESC D"
+  Piece up[kConsoleRows];       // "ESC [ n A", or "ESC M"
+  Piece reset;                  // "ESC [ 0 m": the terminal's own colours, no reverse
+  Piece delete_character;       // "ESC [ P": the rest of the line moves one cell left
 
   Pieces() {
     for (int b = 0; b < 256; ++b) {
-      glyph[b].size = static_cast<uint8_t>(cp850_utf8(static_cast<uint8_t>(b), glyph[b].bytes));
       const char32_t u = cp850_to_unicode[b];
+      for (Charset c : {Charset::kUtf8, Charset::kLatin1, Charset::kAscii}) {
+        Piece& g = glyph[static_cast<int>(c)][b];
+        g.size = static_cast<uint8_t>(encode_char(u, c, g.bytes));
+      }
       blank[b] = u == U' ' || u == U'\u00A0';
     }
     for (int a = 0; a < 256; ++a)
@@ -66,9 +74,9 @@ struct Pieces {
       fg_param[c] = piece("%d", sgr_foreground(c));
       bg_param[c] = piece("%d", sgr_background(c));
     }
-    for (int y = 0; y < kConsoleRows; ++y) row[y] = piece("\033[%d;", y + 1);
-    for (int x = 0; x < kConsoleColumns; ++x) column[x] = piece("%dH", x + 1);
-    moves(right, kConsoleColumns, 'C');
+    for (int y = 0; y < kMaxRows; ++y) row[y] = piece("\033[%d;", y + 1);
+    for (int x = 0; x < kMaxColumns; ++x) column[x] = piece("%dH", x + 1);
+    moves(right, kMaxColumns, 'C');
     moves(left, kConsoleColumns, 'D');
     moves(down, kConsoleRows, 'B');
     moves(up, kConsoleRows, 'A');
@@ -251,6 +259,8 @@ struct Move {
 struct Frame {
   const ConsoleFrame& next;
   int columns;
+  int left, top;                   // the terminal cell (0-based) of the picture's top-left cell
+  const Piece* glyph;              // the glyphs in the terminal's character set
   int16_t pending[kConsoleCells];  // index of the target still to write at a cell, or -1
 };
 
@@ -267,7 +277,7 @@ int rewrite_cost(const Pieces& p, const Frame& f, int y, int from, int to, const
     if ((a >> 4) != pen.shown_bg()) return 0;
     if (shows_ink(p, g, a)) {
       if ((a & 0xF) != pen.shown_fg()) return 0;
-      bytes += p.glyph[g].size;
+      bytes += f.glyph[g].size;
     } else {
       bytes += 1;
     }
@@ -280,7 +290,7 @@ int rewrite_cost(const Pieces& p, const Frame& f, int y, int from, int to, const
 Move plan_move(const Pieces& p, const Frame& f, const Pen& pen, int x, int y, int limit = 1 << 30) {
   Move best;
   best.kind = MoveKind::kAbsolute;
-  best.size = p.row[y].size + p.column[x].size;
+  best.size = p.row[y + f.top].size + p.column[x + f.left].size;
   if (pen.y == y && pen.x == x) return Move{};
   if (pen.y == kUnknown || pen.since_absolute >= kAbsoluteEvery) return best;
   const Piece* vertical = pen.y == y ? nullptr : pen.y < y ? &p.down[y - pen.y] : &p.up[pen.y - y];
@@ -291,7 +301,7 @@ Move plan_move(const Pieces& p, const Frame& f, const Pen& pen, int x, int y, in
     if (size < best.size) best = Move{MoveKind::kRelative, size, cr, vertical, horizontal};
   };
   if (pen.x != kUnknown) consider(false, pen.x < x ? &p.right[x - pen.x] : &p.left[pen.x - x]);
-  if (x < pen.x || pen.x == kUnknown) consider(true, &p.right[x]);
+  if (x < pen.x || pen.x == kUnknown) consider(true, &p.right[x + f.left]);
   if (pen.y == y && pen.x != kUnknown && pen.x < x && x - pen.x < best.size && x - pen.x < limit) {
     const int rewrite = rewrite_cost(p, f, y, pen.x, x, pen);
     if (rewrite > 0 && rewrite < best.size) best = Move{MoveKind::kRewrite, rewrite};
@@ -307,7 +317,7 @@ char* put_move(const Pieces& p, const Frame& f, const Move& m, Pen& pen, int x, 
       for (int k = pen.x; k < x; ++k) {
         const int n = k + kConsoleColumns * y;
         if (shows_ink(p, f.next.glyphs[n], f.next.attributes[n] & 0xFF)) {
-          at = put(at, p.glyph[f.next.glyphs[n]]);
+          at = put(at, f.glyph[f.next.glyphs[n]]);
         } else {
           *at++ = ' ';
         }
@@ -319,8 +329,8 @@ char* put_move(const Pieces& p, const Frame& f, const Move& m, Pen& pen, int x, 
       if (m.horizontal != nullptr) at = put(at, *m.horizontal);
       break;
     case MoveKind::kAbsolute:
-      at = put(at, p.row[y]);
-      at = put(at, p.column[x]);
+      at = put(at, p.row[y + f.top]);
+      at = put(at, p.column[x + f.left]);
       pen.since_absolute = 0;
       break;
   }
@@ -329,16 +339,15 @@ char* put_move(const Pieces& p, const Frame& f, const Move& m, Pen& pen, int x, 
   return at;
 }
 
-char* put_cell(const Pieces& p, const Target& t, const ColorChange& c, Pen& pen, int columns,
-               char* at) {
+char* put_cell(const Frame& f, const Target& t, const ColorChange& c, Pen& pen, char* at) {
   at = put_color_change(at, c, pen);
   if (t.ink) {
-    at = put(at, p.glyph[t.glyph]);
+    at = put(at, f.glyph[t.glyph]);
   } else {
     *at++ = ' ';
   }
   // With autowrap off the cursor stays on the last column after it.
-  pen.x = t.x + 1 < columns ? t.x + 1 : kUnknown;
+  pen.x = t.x + 1 < f.columns ? t.x + 1 : kUnknown;
   ++pen.since_absolute;
   return at;
 }
@@ -389,7 +398,7 @@ size_t encode_frame(const ConsoleFrame* previous, const ConsoleFrame& next, Enco
   char* at = out;
   Pen pen;
   static Target targets[kConsoleCells];
-  Frame f{next, area.columns, {}};
+  Frame f{next, area.columns, area.left, area.top, p.glyph[static_cast<int>(area.charset)], {}};
   std::memset(f.pending, 0xFF, sizeof f.pending);
   int count = 0;
 
@@ -476,7 +485,7 @@ size_t encode_frame(const ConsoleFrame* previous, const ConsoleFrame& next, Enco
     }
     const Target& t = targets[best];
     at = put_move(p, f, best_move, pen, t.x, t.y, at);
-    at = put_cell(p, t, color_change(p, pen, t), pen, area.columns, at);
+    at = put_cell(f, t, color_change(p, pen, t), pen, at);
     f.pending[t.x + kConsoleColumns * t.y] = -1;
     if (best == head) {
       head = after[best];

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "player/console/cell_shader.h"
+#include "player/terminal/cp850.h"
 
 // The 16 console colours (bit 0 blue, 1 green, 2 red, 3 bright) as ANSI colour
 // numbers 0..15 (bit 0 red, 1 green, 2 blue, 3 bright).
@@ -23,6 +24,10 @@ struct EncodeArea {
   // The terminal's own width: where it is wider than the picture, a row that is
   // moved left brings in a blank in the terminal's own colours at its end.
   int line_width = kConsoleColumns;
+  // The terminal cell (0-based) where the picture's top-left cell goes:
+  // left + columns at most 1024, top + rows at most 512.
+  int left = 0, top = 0;
+  Charset charset = Charset::kUtf8;  // the terminal's character set, for the glyphs
 };
 
 // The most bytes one frame can take: every cell with its own position,
@@ -32,7 +37,7 @@ inline constexpr size_t kEncodeBufferSize = 64 + static_cast<size_t>(kConsoleCel
 // Writes to out (at least kEncodeBufferSize bytes) the bytes that change the
 // screen from showing previous to showing next, for the cells inside area, and
 // returns their count; with previous null, every cell is drawn. Cell (x, y)
-// goes to terminal row y + 1, column x + 1.
+// goes to terminal row top + y + 1, column left + x + 1.
 //
 // Cells are compared on what shows: a blank, or a glyph drawn in its own
 // background colour, shows only the background, so its foreground and its

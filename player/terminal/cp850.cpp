@@ -1,5 +1,9 @@
 #include "player/terminal/cp850.h"
 
+#include <langinfo.h>
+
+#include <cstring>
+
 const char32_t cp850_to_unicode[256] = {
     // 0x00 is shown blank: a cell that was never shaded holds it.
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00-07
@@ -38,19 +42,160 @@ const char32_t cp850_to_unicode[256] = {
     0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,  // F8-FF
 };
 
-int cp850_utf8(uint8_t byte, char* out) {
-  const char32_t c = cp850_to_unicode[byte];
-  if (c < 0x80) {
-    out[0] = static_cast<char>(c);
+Charset locale_charset() {
+  const char* codeset = nl_langinfo(CODESET);
+  if (std::strcmp(codeset, "UTF-8") == 0) return Charset::kUtf8;
+  if (std::strcmp(codeset, "ISO-8859-1") == 0) return Charset::kLatin1;
+  return Charset::kAscii;
+}
+
+char ascii_stand_in(char32_t u) {
+  if (u >= 0x20 && u < 0x7F) return static_cast<char>(u);
+  // Latin-1 letters, U+00C0..U+00FF, without their accents.
+  static const char kLetters[] = "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYPsaaaaaaaceeeeiiiidnooooo/ouuuuypy";
+  if (u >= 0xC0 && u <= 0xFF) return kLetters[u - 0xC0];
+  if (u >= 0x2500 && u <= 0x257F) {  // box drawing
+    if (u == 0x2500 || u == 0x2550) return '-';
+    if (u == 0x2502 || u == 0x2551) return '|';
+    return '+';
+  }
+  switch (u) {
+    case 0x00A0:
+      return ' ';
+    case 0x00A8:
+      return '"';
+    case 0x00B7:
+    case 0x2022:
+      return '.';
+    case 0x00B9:
+    case 0x00B4:
+      return '\'';
+    case 0x00B2:
+      return '2';
+    case 0x00B3:
+      return '3';
+    case 0x00B0:
+    case 0x00BA:
+    case 0x25CB:
+    case 0x25D9:
+    case 0x263A:
+    case 0x263B:
+    case 0x2642:
+    case 0x2640:
+      return 'o';
+    case 0x00AA:
+      return 'a';
+    case 0x00B1:
+      return '+';
+    case 0x00D7:
+      return 'x';
+    case 0x00F7:
+    case 0x00BC:
+    case 0x00BD:
+    case 0x00BE:
+      return '/';
+    case 0x00AB:
+    case 0x25C4:
+    case 0x2190:
+      return '<';
+    case 0x00BB:
+    case 0x25BA:
+    case 0x2192:
+      return '>';
+    case 0x00A1:
+    case 0x203C:
+      return '!';
+    case 0x00BF:
+      return '?';
+    case 0x00A2:
+    case 0x00A9:
+      return 'c';
+    case 0x00A3:
+    case 0x221F:
+      return 'L';
+    case 0x00A5:
+      return 'Y';
+    case 0x00A6:
+    case 0x2195:
+    case 0x21A8:
+      return '|';
+    case 0x00A7:
+      return 'S';
+    case 0x00B6:
+      return 'P';
+    case 0x00AE:
+      return 'R';
+    case 0x00AC:
+    case 0x00AF:
+    case 0x2194:
+      return '-';
+    case 0x00B5:
+      return 'u';
+    case 0x00B8:
+      return ',';
+    case 0x0131:
+      return 'i';
+    case 0x0192:
+      return 'f';
+    case 0x2017:
+    case 0x2584:
+      return '_';
+    case 0x2591:
+      return '.';
+    case 0x2592:
+      return ':';
+    case 0x2593:
+    case 0x2588:
+    case 0x25A0:
+    case 0x25D8:
+      return '#';
+    case 0x2580:
+      return '"';
+    case 0x25AC:
+      return '=';
+    case 0x2191:
+    case 0x25B2:
+    case 0x2302:
+      return '^';
+    case 0x2193:
+    case 0x25BC:
+      return 'v';
+    case 0x2665:
+    case 0x2666:
+    case 0x2663:
+    case 0x2660:
+    case 0x263C:
+    case 0x00A4:
+      return '*';
+    case 0x266A:
+    case 0x266B:
+      return 'd';
+    default:
+      return '?';
+  }
+}
+
+int encode_char(char32_t u, Charset charset, char* out) {
+  if (charset == Charset::kAscii || (charset == Charset::kLatin1 && u > 0xFF) ||
+      (charset == Charset::kLatin1 && u >= 0x7F && u < 0xA0)) {
+    out[0] = ascii_stand_in(u);
     return 1;
   }
-  if (c < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (c >> 6));
-    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+  if (charset == Charset::kLatin1 || u < 0x80) {
+    out[0] = static_cast<char>(u);
+    return 1;
+  }
+  if (u < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (u >> 6));
+    out[1] = static_cast<char>(0x80 | (u & 0x3F));
     return 2;
   }
-  out[0] = static_cast<char>(0xE0 | (c >> 12));
-  out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-  out[2] = static_cast<char>(0x80 | (c & 0x3F));
+  out[0] = static_cast<char>(0xE0 | (u >> 12));
+  out[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+  out[2] = static_cast<char>(0x80 | (u & 0x3F));
   return 3;
+}
+
+int cp850_utf8(uint8_t byte, char* out) {
+  return encode_char(cp850_to_unicode[byte], Charset::kUtf8, out);
 }

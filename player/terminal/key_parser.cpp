@@ -1,55 +1,65 @@
 #include "player/terminal/key_parser.h"
 
+#include <cstring>
+
 namespace {
-constexpr char kEsc = 0x1B;
+constexpr unsigned char kEsc = 0x1B;
+constexpr unsigned char kCtrlL = 0x0C;
+
+// The length of the UTF-8 character that starts with b (1 for anything else).
+int utf8_length(unsigned char b) {
+  if (b >= 0xF0 && b < 0xF8) return 4;
+  if (b >= 0xE0) return b < 0xF0 ? 3 : 1;
+  if (b >= 0xC0) return 2;
+  return 1;
+}
 }  // namespace
 
-bool KeyParser::feed(const char* bytes, int count, int64_t now_ms) {
-  bool escape = false;
-  for (int i = 0; i < count; ++i) {
-    const unsigned char c = static_cast<unsigned char>(bytes[i]);
-    switch (state_) {
-      case State::kGround:
-        if (c == kEsc) {
-          state_ = State::kEscape;
-          escape_at_ = now_ms;
-        }
-        break;
-      case State::kEscape:
-        // An ESC that waited out its time alone was the Escape key, whatever
-        // comes after it now.
-        if (now_ms - escape_at_ >= kEscapeWaitMs) {
-          escape = true;
-          state_ = State::kGround;
-          --i;  // this byte starts something new
-          break;
-        }
-        if (c == '[') {
-          state_ = State::kCsi;
-        } else if (c == 'O') {
-          state_ = State::kSs3;
-        } else if (c == kEsc) {
-          escape_at_ = now_ms;  // the first ESC was Alt+Escape; this one may stand alone
-        } else {
-          state_ = State::kGround;  // Alt+key
-        }
-        break;
-      case State::kCsi:
-        // Parameters and intermediates until a final byte 0x40..0x7E.
-        if (c >= 0x40 && c <= 0x7E) state_ = State::kGround;
-        break;
-      case State::kSs3:
-        state_ = State::kGround;  // ESC O and one byte: F1..F4, keypad keys
-        break;
-    }
-  }
-  return escape;
+int KeyParser::add(const char* bytes, int count, int64_t now_ms) {
+  const int n = count < room() ? count : room();
+  std::memcpy(queue_ + size_, bytes, static_cast<size_t>(n));
+  size_ += n;
+  if (n > 0) last_at_ = now_ms;
+  return n;
 }
 
-bool KeyParser::escape_due(int64_t now_ms) {
-  if (state_ == State::kEscape && now_ms - escape_at_ >= kEscapeWaitMs) {
-    state_ = State::kGround;
-    return true;
+KeyParser::Key KeyParser::take(int count, Kind kind) {
+  const Key key{kind, queue_[0]};
+  std::memmove(queue_, queue_ + count, static_cast<size_t>(size_ - count));
+  size_ -= count;
+  return key;
+}
+
+KeyParser::Key KeyParser::next(int64_t now_ms) {
+  if (size_ == 0) return Key{Kind::kNone, 0};
+  const bool waited = now_ms - last_at_ >= kEscapeWaitMs;
+  const unsigned char c = queue_[0];
+  if (c != kEsc) {
+    int n = utf8_length(c);
+    if (n > size_) {
+      if (!waited) return Key{Kind::kNone, 0};
+      n = size_;  // a character cut short: taken as it stands
+    }
+    return take(n, c == kCtrlL ? Kind::kRedraw : Kind::kOther);
   }
-  return false;
+  if (size_ == 1) return waited ? take(1, Kind::kEscape) : Key{Kind::kNone, 0};
+
+  const unsigned char c2 = queue_[1];
+  if (c2 == kEsc) return take(1, Kind::kEscape);  // pressed twice: the first one counts
+  if (c2 == '[' || c2 == 'O') {
+    // CSI: parameters and intermediates up to a final byte 0x40..0x7E.
+    // SS3: one byte after "ESC O" (F1..F4, keypad keys).
+    for (int i = 2; i < size_; ++i) {
+      const unsigned char b = queue_[i];
+      if (b == kEsc) return take(i, Kind::kOther);  // unfinished: the ESC starts anew
+      if (c2 == 'O' || (b >= 0x40 && b <= 0x7E)) return take(i + 1, Kind::kOther);
+    }
+    // Unfinished so far: more may come, unless it has waited long enough
+    // (Alt+[ or Alt+O alone).
+    return waited ? take(size_, Kind::kOther) : Key{Kind::kNone, 0};
+  }
+  // Alt+key: ESC and one character.
+  const int n = 1 + utf8_length(c2);
+  if (n > size_) return waited ? take(size_, Kind::kOther) : Key{Kind::kNone, 0};
+  return take(n, Kind::kOther);
 }

@@ -1,24 +1,46 @@
-// Tells the Escape key apart from the many keys whose codes also begin with
-// ESC (cursor and function keys, Alt+key), from the bytes a terminal sends.
+// Splits the bytes a terminal sends into keys, one at a time, and tells the
+// Escape key apart from the many keys whose codes also begin with ESC (cursor
+// and function keys, Alt+key).
 #pragma once
 
 #include <cstdint>
 
 class KeyParser {
  public:
-  // A lone ESC is the Escape key only once nothing has followed it for this long.
-  static constexpr int64_t kEscapeWaitMs = 25;
+  // A lone ESC is the Escape key only once nothing has followed it for this
+  // long. Terminals send a cursor or function key in one write, but a slow
+  // link (a serial line, a congested ssh) can split it; 100 ms covers such a
+  // split, as editors' escape timeouts do (50-100 ms), and is still too short
+  // for a person to notice before the show ends.
+  static constexpr int64_t kEscapeWaitMs = 100;
 
-  // Takes the bytes read at now_ms; returns true when they complete an
-  // Escape key press (a lone ESC pending from earlier, now followed by a new
-  // key, counts as one).
-  bool feed(const char* bytes, int count, int64_t now_ms);
-  // Whether a lone ESC has waited long enough, with nothing after it, to be
-  // the Escape key.
-  bool escape_due(int64_t now_ms);
+  enum class Kind {
+    kNone,    // no whole key waiting
+    kEscape,  // the Escape key
+    kRedraw,  // Ctrl-L
+    kOther,   // any other key, or a sequence of one
+  };
+  struct Key {
+    Kind kind;
+    unsigned char byte;  // the key's first byte (for kOther)
+  };
+
+  // Takes the bytes read at now_ms into the queue; returns how many fitted
+  // (the rest are for a later call).
+  int add(const char* bytes, int count, int64_t now_ms);
+  // Takes the first whole key from the queue: a plain byte (a whole UTF-8
+  // character), or a sequence that begins with ESC. An ESC inside an
+  // unfinished sequence ends it and starts anew; an unfinished sequence with
+  // nothing after it for kEscapeWaitMs is taken as it stands.
+  Key next(int64_t now_ms);
+  // Room left in the queue.
+  int room() const { return kQueue - size_; }
 
  private:
-  enum class State { kGround, kEscape, kCsi, kSs3 };
-  State state_ = State::kGround;
-  int64_t escape_at_ = 0;
+  static constexpr int kQueue = 256;
+  unsigned char queue_[kQueue];
+  int size_ = 0;
+  int64_t last_at_ = 0;  // when the last bytes arrived
+
+  Key take(int count, Kind kind);
 };

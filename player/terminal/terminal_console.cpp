@@ -7,12 +7,16 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "common/terminal_title.h"
+#include "player/clock.h"
 #include "player/console/cell_shader.h"
 #include "player/terminal/ansi_encoder.h"
 #include "player/terminal/key_parser.h"
@@ -22,29 +26,24 @@ namespace {
 constexpr const char* kTitle =
     "Valdrift of Kestrel by Morvane ! (=^o^=)  fullscreen = Alt + Entrer";
 constexpr long kFrameNs = 10'000'000;  // presents are paced to 100 a second
+constexpr int kFrameMs = 10;
+// How long output waits for a terminal that takes no more: a frame, and the
+// restore on the way out (which must not keep a signal from ending us).
+constexpr int kFrameWaitMs = 5000;
+constexpr int kRestoreWaitMs = 500;
+// How long a smaller terminal is given to take the size it was asked for.
+constexpr int kResizeWaitMs = 150;
 
-// Signals only set flags; the frame loop acts on them between frames.
-volatile sig_atomic_t pending_end = 0;  // the signal that asks us to end, or 0
+// Signals whose default action ends the process, which the terminal must
+// survive, and the faults. SIGKILL and SIGSTOP cannot be caught.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGPIPE, SIGALRM, SIGUSR1,
+                                  SIGUSR2, SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ, SIGIO,   SIGSYS,
+                                  SIGTRAP, SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,  SIGABRT};
+
+// Signals that the frame loop acts on between frames.
 volatile sig_atomic_t pending_stop = 0;
 volatile sig_atomic_t pending_resize = 0;
-
-struct Terminal {
-  bool active = false;      // set up, and not yet given back
-  int out = STDOUT_FILENO;  // the output handle: frames are written here
-  int in = -1;              // where keys come from: the terminal, if any
-  bool own_in = false;      // in was opened here
-  termios saved{};
-  bool have_saved = false;
-  int saved_stderr = -1;  // stderr while library chatter is kept off the screen
-  int columns = kConsoleColumns, rows = kConsoleRows;
-  bool redraw = true;    // next present draws every cell
-  ConsoleFrame shown{};  // what the screen shows now
-  timespec next_present{};
-  KeyParser keys;
-  char bytes[kEncodeBufferSize];  // one frame's output
-};
-
-Terminal term;
+volatile sig_atomic_t pending_continue = 0;
 
 int64_t now_ms() {
   timespec ts;
@@ -52,38 +51,155 @@ int64_t now_ms() {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
 }
 
-void write_all(int fd, const char* data, size_t size) {
+// --- Giving the terminal back, from anywhere ---------------------------------
+//
+// Everything a signal handler needs is prepared beforehand; the handler uses
+// async-signal-safe calls only (tcsetattr, fcntl, poll, write, dup2). The
+// bytes are kept in two buffers, and the one in use is switched atomically, so
+// a handler on any thread never reads half-prepared bytes.
+
+struct RestoreBytes {
+  char bytes[256];
+  size_t size = 0;
+};
+
+struct Restore {
+  int out = STDOUT_FILENO;
+  int in = -1;
+  termios saved{};
+  bool have_saved = false;
+  int saved_stderr = -1;
+  RestoreBytes buffers[2];
+  std::atomic<int> current{0};
+  std::atomic<int> screen_taken{0};  // 1 while the screen is ours: raw keys, hidden cursor, ...
+  std::atomic<int> owner{0};         // 1 once a final restore has begun
+  std::atomic<int> done{0};          // 1 once it has finished
+};
+
+Restore restore;
+
+// Writes without blocking for longer than wait_ms in all: the descriptor is
+// made non-blocking for the time of the write (and given its flags back), and
+// poll waits for room. Async-signal-safe.
+void write_within(int fd, const char* data, size_t size, int wait_ms) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0 && !(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  const int64_t deadline = now_ms() + wait_ms;
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;  // the terminal is gone; nothing sensible is left to do
+    if (n > 0) {
+      data += n;
+      size -= static_cast<size_t>(n);
+      continue;
     }
-    data += n;
-    size -= static_cast<size_t>(n);
+    if (n < 0 && errno != EAGAIN && errno != EINTR) break;  // the terminal is gone
+    const int64_t left = deadline - now_ms();
+    if (left <= 0) break;
+    pollfd p{fd, POLLOUT, 0};
+    ::poll(&p, 1, static_cast<int>(left));
   }
+  if (flags >= 0 && !(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, flags);
 }
 
-void write_str(const std::string& s) {
-  write_all(term.out, s.data(), s.size());
+// Puts the terminal back as it was before the show: settings, colours,
+// autowrap, cursor, title, size, and the cursor below the picture. Safe from a
+// signal handler on any thread; the first final call does it, any other waits
+// for it to finish (a second at most).
+void give_back_for_good() {
+  int expected = 0;
+  if (!restore.owner.compare_exchange_strong(expected, 1)) {
+    const int64_t until = now_ms() + 1000;
+    while (restore.done.load() == 0 && now_ms() < until) {
+      pollfd none{-1, 0, 0};
+      ::poll(&none, 0, 10);
+    }
+    return;
+  }
+  if (restore.screen_taken.exchange(0) == 1) {
+    if (restore.have_saved) ::tcsetattr(restore.in, TCSANOW, &restore.saved);
+    const RestoreBytes& b = restore.buffers[restore.current.load()];
+    write_within(restore.out, b.bytes, b.size, kRestoreWaitMs);
+  }
+  if (restore.saved_stderr >= 0) ::dup2(restore.saved_stderr, STDERR_FILENO);
+  restore.done.store(1);
 }
 
-void on_end_signal(int sig) {
-  pending_end = sig;
+// Every ending signal and fault: give the terminal back, then end the way the
+// signal asks (its action was reset to the default when the handler ran).
+void on_ending_signal(int sig) {
+  const int saved_errno = errno;
+  give_back_for_good();
+  ::raise(sig);
+  errno = saved_errno;  // a fault returns and faults again, now fatal
 }
+
 void on_stop_signal(int) {
   pending_stop = 1;
 }
 void on_resize_signal(int) {
   pending_resize = 1;
 }
+void on_continue_signal(int) {
+  pending_continue = 1;
+}
 
-void install(int sig, void (*handler)(int)) {
+// A stack for the fault handler, so that even a stack overflow gives the
+// terminal back.
+alignas(16) char fault_stack[64 * 1024];
+
+void install(int sig, void (*handler)(int), int flags) {
   struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no SA_RESTART: a signal wakes the pacing sleep and key waits
-  sigaction(sig, &sa, nullptr);
+  sa.sa_flags = flags;  // no SA_RESTART: a signal wakes the pacing sleep and key waits
+  ::sigaction(sig, &sa, nullptr);
+}
+
+// --- The terminal while the show runs -----------------------------------------
+
+struct Terminal {
+  int out = STDOUT_FILENO;  // the output handle: frames are written here
+  int in = -1;              // where keys come from: the terminal, if any
+  bool own_in = false;      // in was opened here
+  Charset charset = Charset::kUtf8;
+  bool title_stack = false;  // the terminal can give a title back: one is set
+  int columns = kConsoleColumns, rows = kConsoleRows;
+  bool asked_size = false;  // a smaller terminal was asked to become 80 x 50
+  int old_columns = 0, old_rows = 0;
+  bool redraw = true;    // next present draws every cell
+  ConsoleFrame shown{};  // what the screen shows now
+  timespec next_present{};
+  int64_t last_present_ms = 0;
+  KeyParser keys;
+  char bytes[kEncodeBufferSize];  // one frame's output
+};
+
+Terminal term;
+
+// Writes all of data, waiting (within kFrameWaitMs) where the terminal takes
+// no more for now, a non-blocking descriptor included. False when the
+// terminal is gone or stayed full.
+bool write_all(const char* data, size_t size) {
+  const int64_t deadline = now_ms() + kFrameWaitMs;
+  while (size > 0) {
+    const ssize_t n = ::write(term.out, data, size);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;  // an ending signal has ended us already
+    if (n < 0 && errno != EAGAIN) return false;
+    const int64_t left = deadline - now_ms();
+    if (left <= 0) return false;
+    pollfd p{term.out, POLLOUT, 0};
+    ::poll(&p, 1, static_cast<int>(left));
+  }
+  return true;
+}
+
+void write_str(const std::string& s) {
+  if (!write_all(s.data(), s.size())) term.redraw = true;
 }
 
 void read_size() {
@@ -94,84 +210,141 @@ void read_size() {
   }
 }
 
+bool small_terminal() {
+  return term.columns < kConsoleColumns || term.rows < kConsoleRows;
+}
+
+// The picture area: the terminal's size, at most 80 x 50. A smaller terminal
+// keeps its last row for a notice; a larger one has the picture in its middle.
+EncodeArea picture_area() {
+  EncodeArea area;
+  area.columns = term.columns < kConsoleColumns ? term.columns : kConsoleColumns;
+  area.rows = small_terminal() ? (term.rows - 1 < kConsoleRows ? term.rows - 1 : kConsoleRows)
+                               : kConsoleRows;
+  if (area.rows < 0) area.rows = 0;
+  area.line_width = term.columns;
+  area.left = (term.columns - area.columns) / 2;
+  area.top = small_terminal() ? 0 : (term.rows - kConsoleRows) / 2;
+  if (area.left + area.columns > 1024) area.left = 1024 - area.columns;
+  if (area.top + area.rows > 512) area.top = 512 - area.rows;
+  area.charset = term.charset;
+  return area;
+}
+
+// Prepares the bytes that give the screen back, for the terminal as it is now.
+void prepare_restore_bytes() {
+  const EncodeArea area = picture_area();
+  int below = area.top + area.rows + 1;  // the first row under the picture, 1-based
+  if (small_terminal()) below = term.rows;
+  std::string s = "\x18";  // ends any sequence a signal cut short
+  s += "\033[0m\033[?7h\033[?25h";
+  if (term.title_stack) s += "\033[23;0t";  // the title from before the show
+  if (term.asked_size && (term.columns != term.old_columns || term.rows != term.old_rows)) {
+    s += "\033[8;" + std::to_string(term.old_rows) + ";" + std::to_string(term.old_columns) + "t";
+  }
+  s += "\033[" + std::to_string(below < 1 ? 1 : below) + ";1H\r\n";
+  const int next = 1 - restore.current.load();
+  RestoreBytes& b = restore.buffers[next];
+  b.size = s.size() < sizeof b.bytes ? s.size() : sizeof b.bytes;
+  std::memcpy(b.bytes, s.data(), b.size);
+  restore.current.store(next);
+}
+
 // Raw keys: no line editing, no echo, no flow control, no CR translation;
 // reads return at once. Ctrl-C and Ctrl-Z still make their signals.
 void enter_raw_mode() {
-  if (term.in < 0 || !term.have_saved) return;
-  termios raw = term.saved;
+  if (term.in < 0 || !restore.have_saved) return;
+  termios raw = restore.saved;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
-  tcsetattr(term.in, TCSANOW, &raw);
+  ::tcsetattr(term.in, TCSANOW, &raw);
+}
+
+// A smaller terminal is asked to become 80 x 50 (the window-size request that
+// terminals honour where the user allows it), and given a moment to do so.
+void ask_for_full_size() {
+  read_size();
+  if (!small_terminal() || term.asked_size) return;
+  term.asked_size = true;
+  term.old_columns = term.columns;
+  term.old_rows = term.rows;
+  write_str("\033[8;50;80t");
+  const int64_t until = now_ms() + kResizeWaitMs;
+  while (small_terminal() && now_ms() < until) {
+    pollfd none{-1, 0, 0};
+    ::poll(&none, 0, 10);
+    read_size();
+  }
+  pending_resize = 0;
 }
 
 // Everything that makes the screen ours: kept apart from init so that a resume
-// after Ctrl-Z can do it again.
-void take_screen() {
+// after a stop can do it again. The title is kept and set only where it was
+// given back (not after a stop that nobody told us of).
+void take_screen(bool set_title) {
+  // Ready to be given back before anything changes, so that a signal at any
+  // moment from here on puts back whatever was changed.
+  read_size();
+  prepare_restore_bytes();
+  restore.screen_taken.store(1);
   enter_raw_mode();
   std::string s;
-  s += "\033[22;0t";  // push the window title
-  s += "\033]2;";
-  s += kTitle;
-  s += "\007";
+  if (term.title_stack && set_title) {
+    s += "\033[22;0t";  // keep the window title, to be given back
+    s += "\033]2;";
+    s += kTitle;
+    s += "\007";
+  }
   s += "\033[?25l";  // hide the cursor
   s += "\033[?7l";   // no autowrap: the bottom-right cell must not scroll
   s += "\033[0m\033[2J\033[H";
   write_str(s);
+  ask_for_full_size();
   read_size();
+  prepare_restore_bytes();
   term.redraw = true;
 }
 
-// The picture area: the terminal's size, at most 80 x 50. A smaller terminal
-// keeps its last row for a notice.
-EncodeArea picture_area() {
-  EncodeArea area;
-  area.columns = term.columns < kConsoleColumns ? term.columns : kConsoleColumns;
-  const bool small = term.columns < kConsoleColumns || term.rows < kConsoleRows;
-  area.rows = small ? (term.rows - 1 < kConsoleRows ? term.rows - 1 : kConsoleRows) : kConsoleRows;
-  if (area.rows < 0) area.rows = 0;
-  area.line_width = term.columns;
-  return area;
+// Gives the screen back for a while (a stop): the same bytes as at the end.
+void give_screen_back_for_now() {
+  if (restore.screen_taken.exchange(0) == 0) return;
+  const RestoreBytes& b = restore.buffers[restore.current.load()];
+  write_within(term.out, b.bytes, b.size, kRestoreWaitMs);
+  if (restore.have_saved) ::tcsetattr(term.in, TCSANOW, &restore.saved);
 }
 
-void append_small_notice(std::string& s) {
-  std::string notice = "The show needs 80x50; this terminal is " + std::to_string(term.columns) +
-                       "x" + std::to_string(term.rows) + ". Enlarge it to see it all.";
-  if (static_cast<int>(notice.size()) > term.columns)
-    notice.resize(static_cast<size_t>(term.columns));
-  s += "\033[" + std::to_string(term.rows) + ";1H\033[0m\033[2K" + notice;
+void on_resumed(int64_t stopped_at, bool gave_back) {
+  pending_continue = 0;
+  const int64_t stopped = now_ms() - stopped_at;
+  if (stopped > 0) leave_out_of_clock(static_cast<uint32_t>(stopped));
+  take_screen(gave_back);
+  clock_gettime(CLOCK_MONOTONIC, &term.next_present);
 }
 
-// Gives the terminal back; the picture stays and the prompt comes below it.
-void give_screen_back() {
-  const int below = (term.rows > kConsoleRows ? kConsoleRows : term.rows - 1) + 1;
-  std::string s = "\033[0m\033[?7h\033[?25h\033[23;0t";
-  s += "\033[" + std::to_string(below < 1 ? 1 : below) + ";1H\r\n";
-  write_str(s);
-  if (term.have_saved) tcsetattr(term.in, TCSANOW, &term.saved);
-}
-
-// Acts on signals that arrived since the last look.
+// Acts on the signals that arrived since the last look. The ending signals
+// and the faults are not among them: their handler ends the program at once.
 void handle_signals() {
-  if (pending_end != 0) {
-    const int sig = pending_end;
-    restore_console();
-    signal(sig, SIG_DFL);
-    raise(sig);  // end the way the signal asks, so the shell sees it
-    _exit(128 + sig);
-  }
   if (pending_stop != 0) {
     pending_stop = 0;
-    give_screen_back();
-    signal(SIGTSTP, SIG_DFL);
-    raise(SIGTSTP);  // stops here until SIGCONT
-    install(SIGTSTP, on_stop_signal);
-    take_screen();  // resumed: set up again and draw everything
+    give_screen_back_for_now();
+    const int64_t stopped_at = now_ms();
+    install(SIGTSTP, SIG_DFL, 0);
+    ::raise(SIGTSTP);  // stops here until SIGCONT
+    install(SIGTSTP, on_stop_signal, 0);
+    on_resumed(stopped_at, true);
+  }
+  if (pending_continue != 0) {
+    // Stopped by someone else (SIGSTOP, a debugger): the shell may have
+    // changed the terminal meanwhile. The time since the last frame, less a
+    // frame's own, was spent stopped.
+    on_resumed(term.last_present_ms + kFrameMs, false);
   }
   if (pending_resize != 0) {
     pending_resize = 0;
     read_size();
+    prepare_restore_bytes();
     write_str("\033[0m\033[2J");
     term.redraw = true;
   }
@@ -195,10 +368,26 @@ void wait_for_tick() {
   term.next_present.tv_nsec = static_cast<long>(next % 1'000'000'000);
 }
 
-int read_keys(char* buf, int size) {
-  if (term.in < 0) return 0;
-  const ssize_t n = ::read(term.in, buf, static_cast<size_t>(size));
-  return n > 0 ? static_cast<int>(n) : 0;
+// Reads what the keyboard sent into the key queue, without waiting: also when
+// the terminal was put back to line mode behind our back (a stop we have not
+// yet seen the end of), where a plain read would wait for a whole line.
+void read_keys() {
+  if (term.in < 0) return;
+  char buf[64];
+  while (term.keys.room() > 0) {
+    pollfd p{term.in, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) return;
+    const int want = term.keys.room() < static_cast<int>(sizeof buf) ? term.keys.room()
+                                                                     : static_cast<int>(sizeof buf);
+    const ssize_t n = ::read(term.in, buf, static_cast<size_t>(want));
+    if (n <= 0) return;
+    term.keys.add(buf, static_cast<int>(n), now_ms());
+  }
+}
+
+std::string box_char(char32_t u) {
+  char out[4];
+  return std::string(out, static_cast<size_t>(encode_char(u, term.charset, out)));
 }
 
 // The box, centred on the terminal as it is now.
@@ -210,13 +399,14 @@ std::string message_box_bytes(const char* caption, const char* text) {
   const auto line = [&](int row, const std::string& content) {
     return "\033[" + std::to_string(top + row) + ";" + std::to_string(left) + "H" + content;
   };
+  const std::string h = box_char(U'\u2500'), v = box_char(U'\u2502');
   std::string title = std::string(" ") + caption + " ";
-  std::string top_border = "\u250C\u2500" + title;
-  for (int i = static_cast<int>(title.size()) + 1; i < width - 2; ++i) top_border += "\u2500";
-  top_border += "\u2510";
-  std::string bottom = "\u2514";
-  for (int i = 0; i < width - 2; ++i) bottom += "\u2500";
-  bottom += "\u2518";
+  std::string top_border = box_char(U'\u250C') + h + title;
+  for (int i = static_cast<int>(title.size()) + 1; i < width - 2; ++i) top_border += h;
+  top_border += box_char(U'\u2510');
+  std::string bottom = box_char(U'\u2514');
+  for (int i = 0; i < width - 2; ++i) bottom += h;
+  bottom += box_char(U'\u2518');
   const std::string blank(static_cast<size_t>(width - 2), ' ');
   const std::string ok = "[ OK ]";
   const int ok_pad = (width - 2 - static_cast<int>(ok.size())) / 2;
@@ -225,10 +415,10 @@ std::string message_box_bytes(const char* caption, const char* text) {
       std::string(static_cast<size_t>(width - 2 - ok_pad - static_cast<int>(ok.size())), ' ');
   std::string s = "\033[0m\033[97;44m";  // no reverse video left from a frame
   s += line(0, top_border);
-  s += line(1, "\u2502" + blank + "\u2502");
-  s += line(2, "\u2502" + body + "\u2502");
-  s += line(3, "\u2502" + blank + "\u2502");
-  s += line(4, "\u2502" + button + "\u2502");
+  s += line(1, v + blank + v);
+  s += line(2, v + body + v);
+  s += line(3, v + blank + v);
+  s += line(4, v + button + v);
   s += line(5, bottom);
   s += "\033[0m";
   return s;
@@ -242,6 +432,23 @@ const ConsoleDevice* terminal_console() {
   return &kTerminal;
 }
 
+bool terminal_is_usable(std::string& why) {
+  if (!::isatty(STDOUT_FILENO)) {
+    why = "standard output is not a terminal";
+    return false;
+  }
+  const char* name = std::getenv("TERM");
+  if (name == nullptr || *name == '\0') {
+    why = "TERM is not set, so the terminal's kind is unknown";
+    return false;
+  }
+  if (std::strcmp(name, "dumb") == 0) {
+    why = "this terminal (TERM=dumb) has no colours or cursor positioning";
+    return false;
+  }
+  return true;
+}
+
 void init_console() {
   term.out = STDOUT_FILENO;
   if (::isatty(STDIN_FILENO)) {
@@ -250,26 +457,34 @@ void init_console() {
     term.in = ::open("/dev/tty", O_RDONLY | O_CLOEXEC);
     term.own_in = term.in >= 0;
   }
-  term.have_saved = term.in >= 0 && tcgetattr(term.in, &term.saved) == 0;
+  term.charset = locale_charset();
+  term.title_stack = title_can_be_given_back();
+  restore.out = term.out;
+  restore.in = term.in;
+  restore.have_saved = term.in >= 0 && ::tcgetattr(term.in, &restore.saved) == 0;
   // Sound libraries may print to stderr at any time; while the picture is up
   // that would land in it. Kept off the screen only when stderr is the screen.
   if (::isatty(STDERR_FILENO)) {
-    term.saved_stderr = ::dup(STDERR_FILENO);
+    restore.saved_stderr = ::dup(STDERR_FILENO);
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null >= 0) {
       ::dup2(null, STDERR_FILENO);
       ::close(null);
     }
   }
-  install(SIGINT, on_end_signal);
-  install(SIGTERM, on_end_signal);
-  install(SIGHUP, on_end_signal);
-  install(SIGTSTP, on_stop_signal);
-  install(SIGWINCH, on_resize_signal);
+  stack_t alt{};
+  alt.ss_sp = fault_stack;
+  alt.ss_size = sizeof fault_stack;
+  ::sigaltstack(&alt, nullptr);
+  for (int sig : kEndingSignals)
+    install(sig, on_ending_signal, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
+  install(SIGTSTP, on_stop_signal, 0);
+  install(SIGWINCH, on_resize_signal, 0);
+  install(SIGCONT, on_continue_signal, 0);
   std::atexit(restore_console);
-  term.active = true;
-  take_screen();
+  take_screen(true);
   clock_gettime(CLOCK_MONOTONIC, &term.next_present);
+  term.last_present_ms = now_ms();
 }
 
 bool present_frame() {
@@ -279,23 +494,29 @@ bool present_frame() {
   const EncodeArea area = picture_area();
   const size_t size =
       encode_frame(term.redraw ? nullptr : &term.shown, console_frame, area, term.bytes);
-  write_all(term.out, term.bytes, size);
-  if (term.redraw && area.rows < kConsoleRows) {
-    std::string notice;
-    append_small_notice(notice);
-    write_str(notice);
-  }
+  const bool whole = write_all(term.bytes, size);
+  const bool drew_all = term.redraw;
   term.shown = console_frame;
-  term.redraw = false;
+  term.redraw = !whole;  // what was cut short is drawn again in full
+  if (drew_all && area.rows < kConsoleRows) {
+    std::string notice = "The show needs 80x50; this terminal is " + std::to_string(term.columns) +
+                         "x" + std::to_string(term.rows) + ". Enlarge it to see it all.";
+    if (static_cast<int>(notice.size()) > term.columns)
+      notice.resize(static_cast<size_t>(term.columns));
+    write_str("\033[" + std::to_string(term.rows) + ";1H\033[0m\033[2K" + notice);
+  }
+  term.last_present_ms = now_ms();
   return poll_escape();
 }
 
 bool poll_escape() {
-  char buf[64];
-  bool escape = false;
-  int n;
-  while ((n = read_keys(buf, sizeof buf)) > 0) escape |= term.keys.feed(buf, n, now_ms());
-  return escape || term.keys.escape_due(now_ms());
+  read_keys();
+  const KeyParser::Key key = term.keys.next(now_ms());
+  if (key.kind == KeyParser::Kind::kRedraw) {
+    write_str("\033[0m\033[2J");  // whatever else was written on the screen goes too
+    term.redraw = true;
+  }
+  return key.kind == KeyParser::Kind::kEscape;
 }
 
 uint16_t text_attribute(int fg, int bg) {
@@ -313,42 +534,37 @@ void show_message_box(const char* caption, const char* text) {
   // Closed by Enter, Space or the Escape key. Without a keyboard there is
   // nobody to close it, so it does not wait.
   if (term.in < 0) return;
-  KeyParser keys;
   for (;;) {
     handle_signals();
-    if (term.redraw) {  // resumed after Ctrl-Z, or resized: the box is drawn again
+    if (term.redraw) {  // resumed after a stop, resized or Ctrl-L: the box is drawn again
       write_str(message_box_bytes(caption, text));
       term.redraw = false;
     }
     pollfd p{term.in, POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(KeyParser::kEscapeWaitMs));
-    if (ready > 0) {
-      char buf[64];
-      const int n = read_keys(buf, sizeof buf);
-      if (n == 0 && (p.revents & (POLLHUP | POLLERR))) return;  // the terminal went away
-      for (int i = 0; i < n; ++i) {
-        if (buf[i] == '\r' || buf[i] == '\n' || buf[i] == ' ') return;
-      }
-      if (keys.feed(buf, n, now_ms())) return;
+    ::poll(&p, 1, static_cast<int>(KeyParser::kEscapeWaitMs / 4));
+    read_keys();
+    for (KeyParser::Key key = term.keys.next(now_ms()); key.kind != KeyParser::Kind::kNone;
+         key = term.keys.next(now_ms())) {
+      if (key.kind == KeyParser::Kind::kEscape) return;
+      if (key.kind == KeyParser::Kind::kRedraw) term.redraw = true;
+      if (key.kind == KeyParser::Kind::kOther &&
+          (key.byte == '\r' || key.byte == '\n' || key.byte == ' '))
+        return;
     }
-    if (keys.escape_due(now_ms())) return;
+    if ((p.revents & (POLLHUP | POLLERR)) != 0) return;
   }
 }
 
 void restore_console() {
-  if (!term.active) return;
-  term.active = false;
-  give_screen_back();
-  if (term.saved_stderr >= 0) {
-    ::dup2(term.saved_stderr, STDERR_FILENO);
-    ::close(term.saved_stderr);
-    term.saved_stderr = -1;
+  give_back_for_good();
+  if (restore.saved_stderr >= 0) {
+    ::close(restore.saved_stderr);
+    restore.saved_stderr = -1;
   }
-  if (term.own_in) ::close(term.in);
+  if (term.own_in && term.in >= 0) ::close(term.in);
   term.in = -1;
-  signal(SIGINT, SIG_DFL);
-  signal(SIGTERM, SIG_DFL);
-  signal(SIGHUP, SIG_DFL);
-  signal(SIGTSTP, SIG_DFL);
-  signal(SIGWINCH, SIG_DFL);
+  for (int sig : kEndingSignals) install(sig, SIG_DFL, 0);
+  install(SIGTSTP, SIG_DFL, 0);
+  install(SIGWINCH, SIG_DFL, 0);
+  install(SIGCONT, SIG_DFL, 0);
 }

@@ -2,16 +2,23 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "player/console/console_device.h"
 
 // The device table for the terminal on standard output.
 const ConsoleDevice* terminal_console();
 
+// Whether standard output is a terminal that can show the picture: not when it
+// is no terminal, nor one whose kind is unknown (TERM unset) or dumb.
+bool terminal_is_usable(std::string& why);
+
 // The operations behind it, by their own names.
 void init_console();
 bool present_frame();  // true when the Escape key was pressed
-bool poll_escape();    // reads waiting keys without waiting; true on the Escape key
+// Reads what the keyboard sent and takes one key, without waiting; true on the
+// Escape key. Ctrl-L has the next frame draw every cell.
+bool poll_escape();
 void set_text_color(int fg, int bg);
 
 // The text attribute set_text_color sets: the low 16 bits of fg + 16 x bg,

@@ -23,6 +23,7 @@ const AudioEngine kEngine = {
     },
     [](AudioStream*) { record("close stream"); },
     [] { record("close"); },
+    []() -> const char* { return "the fake stream does not open"; },
 };
 
 }  // namespace

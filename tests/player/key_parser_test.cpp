@@ -12,39 +12,62 @@ struct Read {
   int64_t at_ms;
 };
 
-// Feeds the reads in order, then lets time pass; true when any step reported
-// the Escape key.
-bool escape_pressed(const std::vector<Read>& reads, int64_t end_ms) {
+using Kind = KeyParser::Kind;
+
+// Feeds the reads at their times and takes one key per 10 ms poll, as the
+// player does, until end_ms; returns the kinds of the keys taken, in order.
+std::vector<Kind> keys_taken(const std::vector<Read>& reads, int64_t end_ms) {
   KeyParser keys;
-  bool escape = false;
-  for (const Read& r : reads) {
-    escape |= keys.escape_due(r.at_ms);
-    escape |= keys.feed(r.bytes.data(), static_cast<int>(r.bytes.size()), r.at_ms);
+  std::vector<Kind> taken;
+  size_t next_read = 0;
+  for (int64_t now = 0; now <= end_ms; now += 10) {
+    while (next_read < reads.size() && reads[next_read].at_ms <= now) {
+      const Read& r = reads[next_read++];
+      keys.add(r.bytes.data(), static_cast<int>(r.bytes.size()), r.at_ms);
+    }
+    const KeyParser::Key k = keys.next(now);
+    if (k.kind != Kind::kNone) taken.push_back(k.kind);
   }
-  return escape | keys.escape_due(end_ms);
+  return taken;
 }
 
-TEST(KeyParser, OnlyALoneEscapeEndsTheShow) {
+TEST(KeyParser, OneKeyPerPollAndOnlyALoneEscapeIsTheEscapeKey) {
+  const Kind E = Kind::kEscape, O = Kind::kOther, L = Kind::kRedraw;
   struct Case {
     const char* what;
     std::vector<Read> reads;
     int64_t end_ms;
-    bool escape;
+    std::vector<Kind> want;
   } cases[] = {
-      {"lone ESC after the wait", {{"\033", 0}}, 30, true},
-      {"lone ESC, wait not over", {{"\033", 0}}, 10, false},
-      {"cursor up", {{"\033[A", 0}}, 100, false},
-      {"F1 as SS3", {{"\033OP", 0}}, 100, false},
-      {"Home as ESC [ 1 ~", {{"\033[1~", 0}}, 100, false},
-      {"F5 with parameters", {{"\033[15;2~", 0}}, 100, false},
-      {"sequence split across reads", {{"\033", 0}, {"[", 5}, {"1", 8}, {"~", 12}}, 100, false},
-      {"Alt+x", {{"\033x", 0}}, 100, false},
-      {"plain keys", {{"abc q\r", 0}}, 100, false},
-      {"ESC after other keys", {{"ab", 0}, {"\033", 3}}, 40, true},
-      {"ESC, then a key long after", {{"\033", 0}, {"a", 60}}, 100, true},
-      {"arrow then lone ESC in one read", {{"\033[B\033", 0}}, 40, true},
+      {"lone ESC after the wait", {{"\033", 0}}, 200, {E}},
+      {"lone ESC, wait not over", {{"\033", 0}}, 90, {}},
+      {"cursor up", {{"\033[A", 0}}, 300, {O}},
+      {"F1 as SS3", {{"\033OP", 0}}, 300, {O}},
+      {"Home as ESC [ 1 ~", {{"\033[1~", 0}}, 300, {O}},
+      {"F5 with parameters", {{"\033[15;2~", 0}}, 300, {O}},
+      {"sequence split across reads", {{"\033", 0}, {"[", 5}, {"1", 8}, {"~", 12}}, 300, {O}},
+      {"cursor up split 30 ms apart (slow link)", {{"\033", 0}, {"[A", 30}}, 300, {O}},
+      {"Alt+x", {{"\033x", 0}}, 300, {O}},
+      {"Alt+[ alone, then Escape: the ESC starts anew", {{"\033[", 0}, {"\033", 500}}, 800, {O, E}},
+      {"ESC O, then Escape", {{"\033O", 0}, {"\033", 500}}, 800, {O, E}},
+      {"plain keys, one per poll", {{"ab\r", 0}}, 300, {O, O, O}},
+      {"Escape behind other keys ends when its turn comes", {{"ab\033", 0}}, 300, {O, O, E}},
+      {"arrow then lone ESC in one read", {{"\033[B\033", 0}}, 300, {O, E}},
+      {"Escape pressed twice", {{"\033\033", 0}}, 300, {E, E}},
+      {"a two-byte character is one key", {{"\xC3\xA9", 0}}, 300, {O}},
+      {"Ctrl-L redraws", {{"\x0C", 0}}, 100, {L}},
   };
-  for (const Case& c : cases) EXPECT_EQ(escape_pressed(c.reads, c.end_ms), c.escape) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(keys_taken(c.reads, c.end_ms), c.want) << c.what;
+}
+
+TEST(KeyParser, AFullQueueKeepsTheRestForLater) {
+  KeyParser keys;
+  const std::string many(300, 'x');
+  const int taken = keys.add(many.data(), static_cast<int>(many.size()), 0);
+  EXPECT_LT(taken, 300);
+  EXPECT_EQ(keys.room(), 0);
+  EXPECT_EQ(keys.next(0).kind, Kind::kOther);
+  EXPECT_EQ(keys.room(), 1);
 }
 
 }  // namespace

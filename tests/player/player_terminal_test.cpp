@@ -159,7 +159,9 @@ TEST_F(PlayerTerminalTest, MissingSoundShowsTheBoxAndExitsOne) {
 
 TEST_F(PlayerTerminalTest, SmallTerminalIsClippedAndTold) {
   PtySession s({PLAYER_PATH}, show_dir(), 80, 24);
-  s.pump(400);
+  for (int waited = 0; waited < 5000 && s.row_text(23).find("needs") == std::string::npos;
+       waited += 20)
+    s.pump(20);
   EXPECT_NE(s.row_text(23).find("needs 80x50"), std::string::npos) << s.row_text(23);
   s.send("\033");
   EXPECT_EQ(s.wait(2000), 0);

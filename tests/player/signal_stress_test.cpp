@@ -1,7 +1,9 @@
 // Starts the real player in a pseudo-terminal again and again, and ends it at
 // a random moment (during start-up, mid-show, or inside the message box) with
-// SIGINT, SIGTERM, SIGHUP or the Escape key. Every time the terminal's settings
-// must be as before, the cursor shown, and the exit status the expected one.
+// one of the signals whose default action ends a process, a fault, a stop and
+// continue from outside followed by the Escape key, or the Escape key alone.
+// Every time the terminal's settings must be as before, the cursor shown, and
+// the exit status the expected one.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -15,7 +17,14 @@
 
 namespace {
 
-constexpr int kRuns = 36;
+// The actions: signals (ended by that signal), and two of the player's own.
+constexpr int kEscape = 0;
+constexpr int kStopContinue = -1;
+const int kActions[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGPIPE,       SIGALRM,
+                        SIGUSR1, SIGUSR2, SIGSEGV,   SIGABRT, SIGBUS,        SIGFPE,
+                        SIGILL,  SIGXCPU, SIGVTALRM, SIGPROF, kStopContinue, kEscape};
+constexpr int kActionCount = sizeof kActions / sizeof kActions[0];
+constexpr int kRuns = 3 * kActionCount;  // each action at each moment
 
 TEST(SignalStress, TerminalIsRestoredEveryTime) {
   TempDir show;
@@ -25,16 +34,22 @@ TEST(SignalStress, TerminalIsRestoredEveryTime) {
   TempDir empty;  // no sound file: the message box
 
   std::mt19937 random(20261213);
-  const int actions[] = {SIGINT, SIGTERM, SIGHUP, 0};  // 0: the Escape key
   int failures = 0;
   for (int run = 0; run < kRuns; ++run) {
-    const int action = actions[run % 4];
-    const int moment = (run / 4) % 3;  // start-up, mid-show, message box
+    const int action = kActions[run % kActionCount];
+    const int moment = run / kActionCount;  // start-up, mid-show, message box
     const int delay_ms =
         moment == 0 ? static_cast<int>(random() % 40) : 100 + static_cast<int>(random() % 900);
     PtySession s({PLAYER_PATH}, (moment == 2 ? empty : show).path().string(), 80, 50);
     if (delay_ms > 0) s.pump(delay_ms);
-    if (action == 0) {
+    if (action == kEscape) {
+      s.send("\033");
+    } else if (action == kStopContinue) {
+      s.signal(SIGSTOP);
+      s.pump(100);
+      s.set_settings(s.settings_before());  // as a shell does while its job is stopped
+      s.signal(SIGCONT);
+      s.pump(200);
       s.send("\033");
     } else {
       s.signal(action);
@@ -43,21 +58,23 @@ TEST(SignalStress, TerminalIsRestoredEveryTime) {
 
     bool ok = true;
     std::string why;
-    if (action != 0) {
+    if (action > 0) {
       ok = WIFSIGNALED(status) && WTERMSIG(status) == action;
       why = "status " + std::to_string(status);
-    } else if (moment == 0) {
-      // Escape typed while the player starts: it ends the show, or, when the
-      // key came before the terminal was set up, waits in the line buffer;
-      // either way the player must end cleanly when asked again.
+    } else if (moment == 0 || action == kStopContinue) {
+      // Escape typed while the player starts, or while it has not yet taken
+      // the terminal back after a stop: it ends the show, or, when the key
+      // came while the terminal was still line-buffered, waits there; either
+      // way the player must end cleanly when asked again.
+      const int want = moment == 2 ? 1 : 0;  // the box closes with status 1
       if (s.running()) {
         s.send("\033");
         const int again = s.wait(5000);
-        ok = WIFEXITED(again) && WEXITSTATUS(again) == 0;
+        ok = WIFEXITED(again) && WEXITSTATUS(again) == want;
       } else {
-        ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        ok = WIFEXITED(status) && WEXITSTATUS(status) == want;
       }
-      why = "escape at start-up";
+      why = action == kStopContinue ? "escape after stop and continue" : "escape at start-up";
     } else {
       const int want = moment == 2 ? 1 : 0;  // the box closes with status 1
       ok = WIFEXITED(status) && WEXITSTATUS(status) == want;

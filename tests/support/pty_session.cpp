@@ -53,7 +53,7 @@ ScreenCell shown_cell(VTermScreen* screen, int x, int y) {
 }  // namespace
 
 PtySession::PtySession(const std::vector<std::string>& argv, const std::string& dir, int columns,
-                       int rows) {
+                       int rows, const std::vector<std::string>& env) {
   winsize ws{};
   ws.ws_col = static_cast<unsigned short>(columns);
   ws.ws_row = static_cast<unsigned short>(rows);
@@ -79,6 +79,14 @@ PtySession::PtySession(const std::vector<std::string>& argv, const std::string& 
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     setenv("TERM", "xterm", 1);
+    for (const std::string& e : env) {
+      const size_t eq = e.find('=');
+      if (eq == std::string::npos) {
+        unsetenv(e.c_str());
+      } else {
+        setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+      }
+    }
     execv(args[0], args.data());
     _exit(127);
   }
@@ -104,7 +112,10 @@ void PtySession::pump(int ms) {
     pollfd p{master_, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left)) > 0) {
       const ssize_t n = read(master_, buf, sizeof buf);
-      if (n > 0) vterm_input_write(vt_, buf, static_cast<size_t>(n));
+      if (n > 0) {
+        vterm_input_write(vt_, buf, static_cast<size_t>(n));
+        output_.append(buf, static_cast<size_t>(n));
+      }
     }
     if (running()) {
       int st;
@@ -113,8 +124,10 @@ void PtySession::pump(int ms) {
     if (!running()) {
       // Drain what is left, then stop.
       ssize_t n;
-      while ((n = read(master_, buf, sizeof buf)) > 0)
+      while ((n = read(master_, buf, sizeof buf)) > 0) {
         vterm_input_write(vt_, buf, static_cast<size_t>(n));
+        output_.append(buf, static_cast<size_t>(n));
+      }
       break;
     }
   }
@@ -122,6 +135,14 @@ void PtySession::pump(int ms) {
 
 void PtySession::send(const std::string& bytes) {
   if (write(master_, bytes.data(), bytes.size()) < 0) throw std::runtime_error("write to pty");
+}
+
+void PtySession::scribble(const std::string& bytes) {
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
+void PtySession::make_terminal_nonblocking() {
+  fcntl(slave_, F_SETFL, fcntl(slave_, F_GETFL) | O_NONBLOCK);
 }
 
 void PtySession::signal(int sig) {
@@ -180,6 +201,10 @@ termios PtySession::settings_now() const {
   termios t{};
   tcgetattr(slave_, &t);
   return t;
+}
+
+void PtySession::set_settings(const termios& t) {
+  tcsetattr(slave_, TCSANOW, &t);
 }
 
 bool same_settings(const termios& a, const termios& b) {

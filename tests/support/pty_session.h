@@ -23,8 +23,10 @@ struct ScreenCell {
 
 class PtySession {
  public:
-  // Starts argv[0] in dir, with a terminal of columns x rows.
-  PtySession(const std::vector<std::string>& argv, const std::string& dir, int columns, int rows);
+  // Starts argv[0] in dir, with a terminal of columns x rows, TERM=xterm, and
+  // env's changes to the environment ("NAME=value" sets, "NAME" unsets).
+  PtySession(const std::vector<std::string>& argv, const std::string& dir, int columns, int rows,
+             const std::vector<std::string>& env = {});
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
@@ -32,6 +34,13 @@ class PtySession {
   // Reads what the program writes for ms milliseconds, or until it ends.
   void pump(int ms);
   void send(const std::string& bytes);
+  // Writes on the screen as another program would, behind the program's back.
+  void scribble(const std::string& bytes);
+  // Leaves the terminal's descriptor non-blocking, as another program might.
+  void make_terminal_nonblocking();
+  // Every byte the program has written so far.
+  const std::string& output() const { return output_; }
+  pid_t pid() const { return pid_; }
   void signal(int sig);
   // Changes the terminal's size, as a window resize does (the program gets SIGWINCH).
   void resize(int columns, int rows);
@@ -47,6 +56,8 @@ class PtySession {
   // The terminal's settings when the program started, and now.
   const termios& settings_before() const { return before_; }
   termios settings_now() const;
+  // Sets the terminal's settings, as a shell does when a job stops.
+  void set_settings(const termios& t);
 
  private:
   int master_ = -1;
@@ -58,6 +69,7 @@ class PtySession {
   VTermScreen* screen_ = nullptr;
   bool cursor_visible_ = true;
   std::string title_;
+  std::string output_;
   friend struct PtyCallbacks;
 };
 

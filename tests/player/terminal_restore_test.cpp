@@ -1,0 +1,329 @@
+// The terminal is always given back, whatever ends the player, and the player
+// behaves as a user expects off the happy path: other signals and faults,
+// stops from outside, a terminal that stops reading or is non-blocking, keys
+// split or mixed, other locales and TERMs, other sizes. The real player runs
+// in a pseudo-terminal read back through libvterm.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/pty_session.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TerminalRestoreTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    show_dir_ = new TempDir;
+    const std::string cmd =
+        std::string("cd '") + show_dir_->path().string() + "' && '" + SYNTH_PATH + "' > /dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  static void TearDownTestSuite() { delete show_dir_; }
+  static std::string show_dir() { return show_dir_->path().string(); }
+
+  // Settings as before, cursor shown, autowrap on (the last autowrap
+  // sequence written turns it on).
+  static void expect_given_back(const PtySession& s) {
+    EXPECT_TRUE(same_settings(s.settings_before(), s.settings_now())) << "terminal settings";
+    EXPECT_TRUE(s.cursor_visible()) << "cursor";
+    const std::string& out = s.output();
+    EXPECT_GT(static_cast<long>(out.rfind("\033[?7h")), static_cast<long>(out.rfind("\033[?7l")))
+        << "autowrap";
+  }
+
+  static std::string screen_text(const PtySession& s, int rows = 50) {
+    std::string text;
+    for (int y = 0; y < rows; ++y) text += s.row_text(y) + "\n";
+    return text;
+  }
+
+  // Waits for the player to end without reading what it writes.
+  static int wait_without_reading(const PtySession& s, int ms) {
+    int status = -1;
+    for (int waited = 0; waited < ms; waited += 10) {
+      if (::waitpid(s.pid(), &status, WNOHANG) == s.pid()) return status;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+  }
+
+  static TempDir* show_dir_;
+};
+
+TempDir* TerminalRestoreTest::show_dir_ = nullptr;
+
+// Every signal whose default action ends the process, and the faults: the
+// terminal is given back and the process ends by that signal.
+TEST_F(TerminalRestoreTest, EveryEndingSignalAndFaultGivesTheTerminalBack) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGSEGV,
+                  SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+    SCOPED_TRACE(strsignal(sig));
+    PtySession s({PLAYER_PATH}, show_dir(), 80, 50);
+    s.pump(300);
+    s.signal(sig);
+    const int status = s.wait(3000);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    expect_given_back(s);
+  }
+}
+
+TEST_F(TerminalRestoreTest, OutOfMemoryGivesTheTerminalBackAndSaysSo) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs far more address space than the limit leaves";
+#else
+  // 60 MB of address space: the program starts, and the sound does not fit.
+  const std::string cmd = std::string("ulimit -v 60000; exec '") + PLAYER_PATH + "'";
+  PtySession s({"/bin/sh", "-c", cmd}, show_dir(), 80, 50);
+  const int status = s.wait(5000);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  expect_given_back(s);
+  EXPECT_NE(screen_text(s).find("player: out of memory"), std::string::npos) << screen_text(s);
+#endif
+}
+
+// Stopped and continued by someone else (SIGSTOP, a debugger): meanwhile the
+// shell put the terminal back to its own settings; the player takes it again.
+TEST_F(TerminalRestoreTest, StopAndContinueFromOutsideTakeTheTerminalAgain) {
+  PtySession s({PLAYER_PATH}, show_dir(), 80, 50);
+  s.pump(300);
+  s.signal(SIGSTOP);
+  s.pump(200);
+  s.set_settings(s.settings_before());  // what a shell does when its job stops
+  s.signal(SIGCONT);
+  s.pump(300);
+  EXPECT_FALSE(same_settings(s.settings_before(), s.settings_now())) << "raw keys again";
+  EXPECT_FALSE(s.cursor_visible());
+  s.send("typed");  // not echoed into the picture
+  s.pump(200);
+  EXPECT_EQ(screen_text(s).find("typed"), std::string::npos);
+  s.send("\033");
+  EXPECT_EQ(s.wait(2000), 0);
+  expect_given_back(s);
+}
+
+// A terminal that stops reading (a stalled link, a paused emulator): a signal
+// still ends the player within a second, and the terminal is given back once
+// it reads again.
+TEST_F(TerminalRestoreTest, ASignalEndsThePlayerEvenWhileItsTerminalIsStalled) {
+  PtySession s({PLAYER_PATH}, show_dir(), 80, 50);
+  s.pump(300);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // output fills up and blocks
+  s.signal(SIGTERM);
+  const auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  s.pump(100);  // the terminal reads again
+  const int status = s.running() ? wait_without_reading(s, 1000) : s.wait(0);
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_LT(took, std::chrono::milliseconds(1000));
+  s.pump(100);
+  expect_given_back(s);
+}
+
+// Left non-blocking by another program: output waits for room instead of
+// being dropped, the restore included.
+TEST_F(TerminalRestoreTest, ANonBlockingTerminalLosesNoByte) {
+  PtySession s({PLAYER_PATH}, show_dir(), 80, 50);
+  s.make_terminal_nonblocking();
+  s.pump(200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));  // full: the player gets EAGAIN
+  s.pump(1000);
+  s.send("\033");
+  ASSERT_EQ(s.wait(3000), 0);
+  expect_given_back(s);
+  // A sequence cut short would leave its digits and brackets in the picture.
+  for (int y = 0; y < 50; ++y) {
+    for (int x = 0; x < 80; ++x) {
+      const char32_t c = s.cell(x, y).ch;
+      ASSERT_TRUE(c == U' ' || c == U'\u00A8' || c == U'\u00B7' || c == U'\u00B9' || y >= 49)
+          << "U+" << std::hex << int(c) << " at " << std::dec << x << "," << y;
+    }
+  }
+}
+
+TEST_F(TerminalRestoreTest, KeysOneAtATimeEscapeOnlyAlone) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, int>> sends;  // bytes, then milliseconds to wait
+    bool ends;
+  } cases[] = {
+      {"Escape behind other keys, in one read", {{"xy\033", 600}}, true},
+      {"Alt+[ and then Escape", {{"\033[", 300}, {"\033", 600}}, true},
+      {"ESC O and then Escape", {{"\033O", 300}, {"\033", 600}}, true},
+      {"cursor up split 30 ms apart", {{"\033", 30}, {"[A", 600}}, false},
+      {"cursor up whole", {{"\033[A", 600}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PtySession s({PLAYER_PATH}, show_dir(), 80, 50);
+    s.pump(300);
+    for (const auto& [bytes, ms] : c.sends) {
+      s.send(bytes);
+      s.pump(ms);
+    }
+    EXPECT_EQ(!s.running(), c.ends);
+    if (s.running()) s.send("\033");
+    EXPECT_EQ(s.wait(2000), 0);
+    expect_given_back(s);
+  }
+}
+
+TEST_F(TerminalRestoreTest, CtrlLRedrawsWhatAnotherProgramWroteOver) {
+  PtySession s({PLAYER_PATH}, show_dir(), 80, 50);
+  s.pump(400);
+  s.scribble("\033[5;5HSCRIBBLED OVER THE PICTURE");
+  s.pump(200);
+  ASSERT_NE(s.row_text(4).find("SCRIBBLED"), std::string::npos);
+  s.send("\x0c");
+  s.pump(300);
+  EXPECT_EQ(s.row_text(4).find("SCRIBBLED"), std::string::npos) << s.row_text(4);
+  s.send("\033");
+  EXPECT_EQ(s.wait(2000), 0);
+}
+
+// The locale's character set: UTF-8, Latin-1 where the marks exist, plain
+// ASCII stand-ins otherwise.
+TEST_F(TerminalRestoreTest, FollowsTheLocalesCharacterSet) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> env;
+    bool ascii_only;
+  } cases[] = {
+      {"C locale", {"LC_ALL=C", "LANG=C"}, true},
+      {"C.UTF-8", {"LC_ALL=C.UTF-8"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PtySession s({PLAYER_PATH}, show_dir(), 80, 50, c.env);
+    s.pump(1500);
+    s.send("\033");
+    ASSERT_EQ(s.wait(2000), 0);
+    bool high = false;
+    for (unsigned char b : s.output()) high |= b >= 0x80;
+    EXPECT_EQ(high, !c.ascii_only);
+    if (c.ascii_only) {
+      int marks = 0;
+      for (int y = 0; y < 50; ++y) {
+        for (int x = 0; x < 80; ++x) {
+          const char32_t ch = s.cell(x, y).ch;
+          marks += ch == U'"' || ch == U'.' || ch == U'\'';
+        }
+      }
+      EXPECT_GT(marks, 5) << "the marks' stand-ins";
+    }
+  }
+}
+
+TEST_F(TerminalRestoreTest, Latin1LocaleGetsLatin1Bytes) {
+  TempDir locales;
+  const std::string make = "localedef -i en_US -f ISO-8859-1 '" +
+                           (locales.path() / "en_US.ISO-8859-1").string() + "' 2>/dev/null";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "localedef cannot make a Latin-1 locale";
+  PtySession s({PLAYER_PATH}, show_dir(), 80, 50,
+               {"LOCPATH=" + locales.path().string(), "LC_ALL=en_US.ISO-8859-1"});
+  s.pump(1500);
+  s.send("\033");
+  ASSERT_EQ(s.wait(2000), 0);
+  const std::string& out = s.output();
+  // The marks as single Latin-1 bytes (0xA8, 0xB7, 0xB9), no UTF-8 lead byte.
+  EXPECT_TRUE(out.find('\xA8') != std::string::npos || out.find('\xB7') != std::string::npos ||
+              out.find('\xB9') != std::string::npos);
+  EXPECT_EQ(out.find('\xC2'), std::string::npos);
+}
+
+TEST_F(TerminalRestoreTest, DumbOrUnknownTerminalIsRefused) {
+  for (const std::vector<std::string>& env :
+       {std::vector<std::string>{"TERM=dumb"}, std::vector<std::string>{"TERM"}}) {
+    PtySession s({PLAYER_PATH}, show_dir(), 80, 50, env);
+    const int status = s.wait(3000);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_NE(s.row_text(0).find("player: "), std::string::npos) << s.row_text(0);
+    EXPECT_EQ(s.output().find("\033["), std::string::npos) << "no escape sequences";
+  }
+}
+
+// A title is set only where the terminal can give its own back, and then is.
+TEST_F(TerminalRestoreTest, TitleOnlyWhereItIsGivenBack) {
+  struct Case {
+    std::vector<std::string> env;
+    bool title;
+  } cases[] = {{{"TERM=xterm-256color", "TMUX"}, true},
+               {{"TERM=screen", "TMUX"}, false},
+               {{"TERM=rxvt-unicode", "TMUX"}, false},
+               {{"TERM=screen", "TMUX=/tmp/tmux-0/default,1,0"}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env[0] + " " + c.env[1]);
+    PtySession s({PLAYER_PATH}, show_dir(), 80, 50, c.env);
+    s.pump(300);
+    s.send("\033");
+    ASSERT_EQ(s.wait(2000), 0);
+    const std::string& out = s.output();
+    EXPECT_EQ(out.find("\033]2;") != std::string::npos, c.title);
+    if (c.title) {
+      EXPECT_LT(out.find("\033[22;0t"), out.find("\033]2;")) << "kept before";
+      EXPECT_GT(out.rfind("\033[23;0t"), out.rfind("\033]2;")) << "given back after";
+    }
+  }
+}
+
+TEST_F(TerminalRestoreTest, LargerTerminalHasThePictureInItsMiddle) {
+  PtySession s({PLAYER_PATH}, show_dir(), 100, 60);
+  for (int waited = 0; waited < 3000 && s.cell(10, 54).bg != 0; waited += 10) s.pump(10);
+  // The picture's cells are drawn (black background) from (10, 5) to (89, 54);
+  // around it the terminal keeps its own background.
+  EXPECT_EQ(s.cell(10, 5).bg, 0);
+  EXPECT_EQ(s.cell(89, 54).bg, 0);
+  EXPECT_EQ(s.cell(9, 5).bg, -1);
+  EXPECT_EQ(s.cell(90, 54).bg, -1);
+  EXPECT_EQ(s.cell(10, 4).bg, -1);
+  EXPECT_EQ(s.cell(10, 55).bg, -1);
+  s.send("\033");
+  EXPECT_EQ(s.wait(2000), 0);
+  expect_given_back(s);
+}
+
+TEST_F(TerminalRestoreTest, SmallerTerminalIsAskedToGrowThenClipped) {
+  PtySession s({PLAYER_PATH}, show_dir(), 80, 24);
+  for (int waited = 0; waited < 5000 && s.row_text(23).find("needs") == std::string::npos;
+       waited += 20)
+    s.pump(20);
+  EXPECT_NE(s.output().find("\033[8;50;80t"), std::string::npos) << "asked for 80x50";
+  // This terminal does not grow: the picture is clipped and the user told.
+  EXPECT_NE(s.row_text(23).find("needs 80x50"), std::string::npos) << s.row_text(23);
+  s.send("\033");
+  EXPECT_EQ(s.wait(2000), 0);
+  expect_given_back(s);
+}
+
+TEST_F(TerminalRestoreTest, MissingSoundFileIsNamedWithTheReason) {
+  TempDir empty;
+  PtySession s({PLAYER_PATH}, empty.path().string(), 80, 50);
+  s.pump(500);
+  s.send("\r");
+  const int status = s.wait(2000);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string text = screen_text(s);
+  EXPECT_NE(text.find("player: cannot open plumatide.WAV: "), std::string::npos) << text;
+  EXPECT_NE(text.find("synth writes it"), std::string::npos) << text;
+  expect_given_back(s);
+}
+
+}  // namespace
