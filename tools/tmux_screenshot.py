@@ -22,16 +22,21 @@ SGR = re.compile(r"\x1b\[([0-9;]*)m")
 
 
 def cells(line):
-    """Yields (char, fg, bg) for one captured line with SGR escapes."""
-    fg, bg = 7, 0
+    """Yields (char, fg, bg) for one captured line with SGR escapes, as shown
+    (reverse video swaps the colours)."""
+    fg, bg, rev = 7, 0, False
     pos = 0
     for m in SGR.finditer(line):
         for ch in line[pos:m.start()]:
-            yield ch, fg, bg
+            yield (ch, bg, fg) if rev else (ch, fg, bg)
         codes = [int(c) if c else 0 for c in m.group(1).split(";")]
         for c in codes:
             if c == 0:
-                fg, bg = 7, 0
+                fg, bg, rev = 7, 0, False
+            elif c == 7:
+                rev = True
+            elif c == 27:
+                rev = False
             elif 30 <= c <= 37:
                 fg = c - 30
             elif 90 <= c <= 97:
@@ -46,7 +51,7 @@ def cells(line):
                 bg = 0
         pos = m.end()
     for ch in line[pos:]:
-        yield ch, fg, bg
+        yield (ch, bg, fg) if rev else (ch, fg, bg)
 
 
 def main():
@@ -56,7 +61,8 @@ def main():
     lines = text.split("\n")
     font = ImageFont.truetype(FONT, 14)
     cw, ch = 8, 16
-    cols = 80
+    cols = int(subprocess.run(["tmux", "display", "-p", "-t", target, "#{pane_width}"],
+                              capture_output=True, text=True, check=True).stdout)
     img = Image.new("RGB", (cols * cw, len(lines) * ch), PALETTE[0])
     draw = ImageDraw.Draw(img)
     for y, line in enumerate(lines):
