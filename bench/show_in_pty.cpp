@@ -50,6 +50,7 @@ const ConsoleDevice kCounting{
     },
     show_message_box,
     restore_console,
+    poll_escape,
 };
 
 }  // namespace

@@ -36,5 +36,7 @@ int main() {
     return 1;
   }
   console_device().close();
+  if (const char* why = sound_silent_reason())
+    std::fprintf(stderr, "player: the sound was silent: %s\n", why);
   return status;
 }

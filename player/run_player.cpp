@@ -16,6 +16,14 @@ constexpr float kShowSeconds = 60.0f;
 constexpr const char* kBoxCaption = "Incorrect fmod.DLL";
 constexpr const char* kBoxText = "Impossible d'ouvrir le son, gener par le synthe Sonfrel";
 
+// Escape while the sound file is read ends the program as it does in the show.
+bool escape_while_opening = false;
+
+bool keep_opening() {
+  if (console_device().poll_escape()) escape_while_opening = true;
+  return !escape_while_opening;
+}
+
 }  // namespace
 
 int run_player() {
@@ -26,7 +34,8 @@ int run_player() {
   console.init();
   build_color_table();
   audio.init();
-  AudioStream* stream = audio.open_stream(kWavFileName);
+  AudioStream* stream = audio.open_stream(kWavFileName, keep_opening);
+  if (stream == nullptr && escape_while_opening) return 0;
   if (stream == nullptr) {
     console.message_box(kBoxCaption, kBoxText);
     console.close();

@@ -74,7 +74,7 @@ Show show;
 
 const AudioEngine kAudio{
     [] {},
-    [](const char* path) -> AudioStream* {
+    [](const char* path, bool (*)()) -> AudioStream* {
       std::string error;
       if (!decode_sound_file(path, show.sound, error)) {
         std::fprintf(stderr, "show_picture: cannot read %s: %s\n", path, error.c_str());
@@ -136,6 +136,7 @@ const ConsoleDevice kConsole{
     },
     [](const char*, const char*) {},
     [] {},
+    [] { return false; },
 };
 
 }  // namespace

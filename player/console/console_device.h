@@ -15,6 +15,8 @@ struct ConsoleDevice {
   // Gives the terminal back as it was before init, leaving the last frame on
   // the screen. Safe to call more than once.
   void (*close)();
+  // Takes one waiting key without drawing or waiting; true on the Escape key.
+  bool (*poll_escape)();
 };
 
 void use_console_device(const ConsoleDevice* device);

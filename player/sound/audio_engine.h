@@ -10,8 +10,10 @@ inline constexpr int kSpectrumBands = 512;  // band k covers k * 44100 / 1024 Hz
 struct AudioEngine {
   // Prepares playback at 44100 Hz. Failures show up as a stream that will not open.
   void (*init)();
-  // Opens the named sound file; null when it cannot be opened.
-  AudioStream* (*open_stream)(const char* path);
+  // Opens the named sound file; null when it cannot be opened. While it
+  // decodes it asks keep_going (when not null) every few milliseconds, and
+  // gives up, with null, as soon as that says no.
+  AudioStream* (*open_stream)(const char* path, bool (*keep_going)());
   // Switches the spectrum analysis of what is playing on or off.
   void (*set_analysis)(bool on);
   // Starts playback, which then runs by itself.

@@ -52,8 +52,15 @@ sf_count_t mem_tell(void* user) {
   return static_cast<MemoryFile*>(user)->at;
 }
 
+bool interrupted(bool (*keep_going)(), std::string& error) {
+  if (keep_going == nullptr || keep_going()) return false;
+  error = "interrupted";
+  return true;
+}
+
 // Mixes the file down to mono, at its own rate, keeping at most 60 seconds.
-bool read_mono(SNDFILE* file, const SF_INFO& info, std::vector<float>& mono, std::string& error) {
+bool read_mono(SNDFILE* file, const SF_INFO& info, std::vector<float>& mono, std::string& error,
+               bool (*keep_going)()) {
   if (info.channels < 1 || info.channels > kMaxChannels || info.samplerate < 1 ||
       info.samplerate > kMaxRate) {
     error = "unsupported channel count or sample rate";
@@ -63,6 +70,7 @@ bool read_mono(SNDFILE* file, const SF_INFO& info, std::vector<float>& mono, std
   std::vector<float> chunk(static_cast<size_t>(kChunkFrames * info.channels));
   mono.clear();
   while (static_cast<sf_count_t>(mono.size()) < wanted) {
+    if (interrupted(keep_going, error)) return false;
     const sf_count_t want = std::min(kChunkFrames, wanted - static_cast<sf_count_t>(mono.size()));
     const sf_count_t got = sf_readf_float(file, chunk.data(), want);
     if (got <= 0) break;
@@ -78,8 +86,9 @@ bool read_mono(SNDFILE* file, const SF_INFO& info, std::vector<float>& mono, std
   return true;
 }
 
-// Converts mono samples at rate to kPlayRate with SDL's resampler.
-bool resample(std::vector<float>& mono, int rate, std::string& error) {
+// Converts mono samples at rate to kPlayRate with SDL's resampler, a piece at
+// a time so that it can be stopped.
+bool resample(std::vector<float>& mono, int rate, std::string& error, bool (*keep_going)()) {
   if (rate == kPlayRate || mono.empty()) return true;
   SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_F32SYS, 1, rate, AUDIO_F32SYS, 1, kPlayRate);
   if (stream == nullptr) {
@@ -87,9 +96,17 @@ bool resample(std::vector<float>& mono, int rate, std::string& error) {
     return false;
   }
   std::vector<float> out;
-  bool ok =
-      SDL_AudioStreamPut(stream, mono.data(), static_cast<int>(mono.size() * sizeof(float))) == 0 &&
-      SDL_AudioStreamFlush(stream) == 0;
+  constexpr size_t kPiece = 1 << 16;  // samples
+  bool ok = true;
+  for (size_t at = 0; ok && at < mono.size(); at += kPiece) {
+    if (interrupted(keep_going, error)) {
+      SDL_FreeAudioStream(stream);
+      return false;
+    }
+    const size_t n = std::min(kPiece, mono.size() - at);
+    ok = SDL_AudioStreamPut(stream, mono.data() + at, static_cast<int>(n * sizeof(float))) == 0;
+  }
+  ok = ok && SDL_AudioStreamFlush(stream) == 0;
   if (ok) {
     out.resize(static_cast<size_t>(SDL_AudioStreamAvailable(stream)) / sizeof(float));
     const int got =
@@ -107,20 +124,22 @@ bool resample(std::vector<float>& mono, int rate, std::string& error) {
   return true;
 }
 
-bool finish(SNDFILE* file, const SF_INFO& info, DecodedSound& out, std::string& error) {
+bool finish(SNDFILE* file, const SF_INFO& info, DecodedSound& out, std::string& error,
+            bool (*keep_going)()) {
   if (file == nullptr) {
     error = sf_strerror(nullptr);
     return false;
   }
-  const bool ok =
-      read_mono(file, info, out.samples, error) && resample(out.samples, info.samplerate, error);
+  const bool ok = read_mono(file, info, out.samples, error, keep_going) &&
+                  resample(out.samples, info.samplerate, error, keep_going);
   sf_close(file);
   return ok;
 }
 
 }  // namespace
 
-bool decode_sound_file(const char* path, DecodedSound& out, std::string& error) {
+bool decode_sound_file(const char* path, DecodedSound& out, std::string& error,
+                       bool (*keep_going)()) {
   // Non-blocking, so that a named pipe in the file's place cannot hang the
   // open; only a regular file is read, in blocking mode again.
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -137,7 +156,7 @@ bool decode_sound_file(const char* path, DecodedSound& out, std::string& error) 
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   SF_INFO info{};
   SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);  // closes fd
-  return finish(file, info, out, error);
+  return finish(file, info, out, error, keep_going);
 }
 
 bool decode_sound_memory(const uint8_t* data, size_t size, DecodedSound& out, std::string& error) {
@@ -145,5 +164,5 @@ bool decode_sound_memory(const uint8_t* data, size_t size, DecodedSound& out, st
   SF_VIRTUAL_IO io{mem_length, mem_seek, mem_read, mem_write, mem_tell};
   SF_INFO info{};
   SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory);
-  return finish(file, info, out, error);
+  return finish(file, info, out, error, nullptr);
 }

@@ -17,7 +17,11 @@ struct DecodedSound {
 // From a file on disk, read as a stream: only the frames the show needs are
 // read, whatever the file's size. False, with the reason, when the file
 // cannot be opened or is not a sound file.
-bool decode_sound_file(const char* path, DecodedSound& out, std::string& error);
+// keep_going, when not null, is asked between chunks (every few
+// milliseconds); when it says no, decoding stops with false and the error
+// "interrupted".
+bool decode_sound_file(const char* path, DecodedSound& out, std::string& error,
+                       bool (*keep_going)() = nullptr);
 
 // From bytes in memory (the same decoding, for tests and fuzzing).
 bool decode_sound_memory(const uint8_t* data, size_t size, DecodedSound& out, std::string& error);

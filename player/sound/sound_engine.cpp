@@ -1,6 +1,8 @@
 #include "player/sound/sound_engine.h"
 
 #include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -90,17 +92,52 @@ bool open_device() {
   return engine.device != 0;
 }
 
+// Sound libraries (ALSA, JACK) print their troubles on stderr; only the
+// player's own lines belong there. Held off while the library is called.
+class QuietStderr {
+ public:
+  QuietStderr() : saved_(::dup(STDERR_FILENO)) {
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+    if (null >= 0) ::close(null);
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_;
+};
+
+// Why the show is silent, or empty when it is not.
+std::string silent_reason;
+
 void init() {
   if (engine.sdl_ready) return;
+  QuietStderr quiet;
+  const char* asked = SDL_getenv("SDL_AUDIODRIVER");
+  const bool chose_dummy = asked != nullptr && SDL_strcasecmp(asked, "dummy") == 0;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     engine.sdl_ready = true;
-    if (open_device()) return;
+    if (open_device()) {
+      if (chose_dummy) silent_reason = "SDL_AUDIODRIVER=dummy asks for no sound";
+      return;
+    }
+    silent_reason = std::string("no sound device opened (") + SDL_GetError() + ")";
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     engine.sdl_ready = false;
+  } else {
+    silent_reason = std::string("no sound driver started (") + SDL_GetError() + ")";
   }
-  // No sound device here: SDL's dummy driver consumes the samples in real
-  // time, so the show runs the same, silently.
-  SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+  if (asked != nullptr && *asked != '\0')
+    silent_reason += std::string(" with SDL_AUDIODRIVER=") + asked;
+  // SDL's dummy driver consumes the samples in real time, so the show runs
+  // the same, silently, whatever the environment asked for.
+  SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     engine.sdl_ready = true;
     open_device();
@@ -109,9 +146,9 @@ void init() {
 
 std::string last_open_error;
 
-AudioStream* open_stream(const char* path) {
+AudioStream* open_stream(const char* path, bool (*keep_going)()) {
   auto stream = std::make_unique<AudioStream>();
-  if (!decode_sound_file(path, stream->sound, last_open_error)) return nullptr;
+  if (!decode_sound_file(path, stream->sound, last_open_error, keep_going)) return nullptr;
   return stream.release();
 }
 
@@ -155,6 +192,7 @@ void close_stream(AudioStream* stream) {
 }
 
 void close() {
+  QuietStderr quiet;
   if (engine.device != 0) SDL_CloseAudioDevice(engine.device);
   engine.device = 0;
   if (engine.sdl_ready) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -173,4 +211,8 @@ const AudioEngine kEngine{init,     open_stream,  set_analysis, play,
 
 const AudioEngine* sound_engine() {
   return &kEngine;
+}
+
+const char* sound_silent_reason() {
+  return silent_reason.empty() ? nullptr : silent_reason.c_str();
 }

@@ -14,3 +14,7 @@
 inline constexpr float kSpectrumGain = 1.4f;
 
 const AudioEngine* sound_engine();
+
+// Why the show was silent (no sound device or driver, whatever SDL_AUDIODRIVER
+// asked for; or it asked for none), or null when the sound played.
+const char* sound_silent_reason();

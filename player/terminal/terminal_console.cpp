@@ -424,7 +424,8 @@ std::string message_box_bytes(const char* caption, const char* text) {
   return s;
 }
 
-const ConsoleDevice kTerminal{init_console, present_frame, show_message_box, restore_console};
+const ConsoleDevice kTerminal{init_console, present_frame, show_message_box, restore_console,
+                              poll_escape};
 
 }  // namespace
 

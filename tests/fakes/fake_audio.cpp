@@ -11,8 +11,9 @@ AudioStream* const kStream = reinterpret_cast<AudioStream*>(0x5eed);
 
 const AudioEngine kEngine = {
     [] { record("init"); },
-    [](const char* path) -> AudioStream* {
+    [](const char* path, bool (*keep_going)()) -> AudioStream* {
       record(std::string("open ") + path);
+      if (keep_going != nullptr && !keep_going()) return nullptr;
       return active->stream_opens ? kStream : nullptr;
     },
     [](bool on) { record(on ? "analysis on" : "analysis off"); },

@@ -23,6 +23,7 @@ const ConsoleDevice kConsole{
       console->box_text = text;
     },
     [] { log("console close"); },
+    [] { return console->escape_while_opening; },
 };
 
 const Clock kClock{[] {

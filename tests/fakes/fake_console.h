@@ -13,8 +13,9 @@
 struct FakeConsole {
   std::vector<std::string>* log = nullptr;  // shared with the fake audio, in call order
   int presents = 0;
-  int escape_at_present = -1;        // the present (counted from 1) at which Escape is pressed
-  std::function<void()> on_present;  // looks at the frame being presented
+  int escape_at_present = -1;         // the present (counted from 1) at which Escape is pressed
+  bool escape_while_opening = false;  // Escape pressed while the sound file opens
+  std::function<void()> on_present;   // looks at the frame being presented
   std::string box_caption, box_text;
 
   void install();

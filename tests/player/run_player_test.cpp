@@ -87,4 +87,15 @@ TEST_F(RunPlayerTest, ClockOneHourIntoUptimeStillEndsAfterSixtySeconds) {
   EXPECT_NEAR(console.presents, 1500, 1);
 }
 
+// Escape while the sound file is still being read ends the program as in the
+// show: no box, no frame, exit 0.
+TEST_F(RunPlayerTest, EscapeWhileTheFileOpensEndsWithoutTheBox) {
+  console.escape_while_opening = true;
+  EXPECT_EQ(run_player(), 0);
+  EXPECT_EQ(console.presents, 0);
+  EXPECT_EQ(console.box_caption, "");
+  const Log want = {"console init", "init", "open plumatide.WAV"};
+  EXPECT_EQ(calls_without_frames(), want);
+}
+
 }  // namespace

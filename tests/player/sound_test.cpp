@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "player/sound/sound_decoder.h"
 #include "player/sound/spectrum_analyzer.h"
+#include "support/temp_dir.h"
 #include "support/wav_builder.h"
 
 namespace {
@@ -84,6 +86,43 @@ TEST(SoundDecoder, MixesDownResamplesAndKeepsSixtySeconds) {
   EXPECT_NEAR(static_cast<double>(sound.samples.size()), kShowSamples, 1024);
   EXPECT_LE(sound.samples.size(), static_cast<size_t>(kShowSamples));
   EXPECT_NEAR(sound.samples[sound.samples.size() / 2], 0.125, 1e-3);
+}
+
+// Decoding asks whether to go on between pieces, often enough to stop within a
+// few milliseconds whatever the file, and stops as soon as it is told to.
+TEST(Decoder, StopsWhenToldWhileReadingAndWhileResampling) {
+  TempDir dir;
+  struct Case {
+    uint32_t rate;
+    int stop_after;                                    // answers "go on" this many times first
+  } cases[] = {{44100, 0}, {44100, 5}, {96000, 150}};  // 150: well into resampling
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz, stop after " << c.stop_after);
+    WavFields f;
+    f.rate = c.rate;
+    const std::vector<int16_t> samples(static_cast<size_t>(c.rate) * 20, 1000);
+    write_file(dir / "long.wav", make_wav(f, pcm16(samples)));
+    static int asked, allowed;
+    asked = 0;
+    allowed = c.stop_after;
+    DecodedSound sound;
+    std::string error;
+    EXPECT_FALSE(decode_sound_file((dir / "long.wav").c_str(), sound, error,
+                                   [] { return asked++ < allowed; }));
+    EXPECT_EQ(error, "interrupted");
+    EXPECT_EQ(asked, c.stop_after + 1);
+  }
+  // Asked all along, it decodes the whole file.
+  static int asked_total;
+  asked_total = 0;
+  DecodedSound sound;
+  std::string error;
+  ASSERT_TRUE(decode_sound_file((dir / "long.wav").c_str(), sound, error, [] {
+    ++asked_total;
+    return true;
+  }));
+  EXPECT_NEAR(static_cast<double>(sound.samples.size()), 20.0 * 44100, 1000);  // resampled
+  EXPECT_GE(asked_total, 20 * 96000 / 4096) << "about every 4096 frames";
 }
 
 }  // namespace

@@ -147,11 +147,12 @@ TEST_F(TerminalRestoreTest, ANonBlockingTerminalLosesNoByte) {
   s.send("\033");
   ASSERT_EQ(s.wait(3000), 0);
   expect_given_back(s);
-  // A sequence cut short would leave its digits and brackets in the picture.
-  for (int y = 0; y < 50; ++y) {
+  // A sequence cut short would leave its digits and brackets in the picture
+  // (the last rows hold the lines printed after the show).
+  for (int y = 0; y < 45; ++y) {
     for (int x = 0; x < 80; ++x) {
       const char32_t c = s.cell(x, y).ch;
-      ASSERT_TRUE(c == U' ' || c == U'\u00A8' || c == U'\u00B7' || c == U'\u00B9' || y >= 49)
+      ASSERT_TRUE(c == U' ' || c == U'\u00A8' || c == U'\u00B7' || c == U'\u00B9')
           << "U+" << std::hex << int(c) << " at " << std::dec << x << "," << y;
     }
   }
