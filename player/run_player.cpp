@@ -1,5 +1,6 @@
 #include "player/run_player.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "common/wav_format.h"
@@ -19,8 +20,16 @@ constexpr const char* kBoxText = "Impossible d'ouvrir le son, gener par le synth
 // Escape while the sound file is read ends the program as it does in the show.
 bool escape_while_opening = false;
 
+// Asked between pieces of the decoding; looks at the keyboard at once and then
+// every 10 ms (by the machine's clock: the show's has not started).
 bool keep_opening() {
-  if (console_device().poll_escape()) escape_while_opening = true;
+  using std::chrono::steady_clock;
+  static steady_clock::time_point next_look{};
+  const steady_clock::time_point now = steady_clock::now();
+  if (now >= next_look) {
+    next_look = now + std::chrono::milliseconds(10);
+    if (console_device().poll_escape()) escape_while_opening = true;
+  }
   return !escape_while_opening;
 }
 

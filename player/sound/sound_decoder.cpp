@@ -69,6 +69,7 @@ bool read_mono(SNDFILE* file, const SF_INFO& info, std::vector<float>& mono, std
   const sf_count_t wanted = static_cast<sf_count_t>(60) * info.samplerate;
   std::vector<float> chunk(static_cast<size_t>(kChunkFrames * info.channels));
   mono.clear();
+  if (info.frames > 0) mono.reserve(static_cast<size_t>(std::min(info.frames, wanted)));
   while (static_cast<sf_count_t>(mono.size()) < wanted) {
     if (interrupted(keep_going, error)) return false;
     const sf_count_t want = std::min(kChunkFrames, wanted - static_cast<sf_count_t>(mono.size()));

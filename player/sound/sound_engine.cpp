@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -121,6 +122,13 @@ void init() {
   QuietStderr quiet;
   const char* asked = SDL_getenv("SDL_AUDIODRIVER");
   const bool chose_dummy = asked != nullptr && SDL_strcasecmp(asked, "dummy") == 0;
+  // Without a sound card, ALSA can only reach a sound server, which SDL tries
+  // first anyway; its own probe would only cost a tenth of a second of
+  // start-up (SDL waits for its first device scan). An explicit
+  // SDL_AUDIODRIVER still decides.
+  struct stat cards {};
+  const bool no_card = ::stat("/dev/snd", &cards) != 0;
+  if (no_card) SDL_SetHint(SDL_HINT_AUDIODRIVER, "pulseaudio,pipewire");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     engine.sdl_ready = true;
     if (open_device()) {
@@ -130,6 +138,8 @@ void init() {
     silent_reason = std::string("no sound device opened (") + SDL_GetError() + ")";
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     engine.sdl_ready = false;
+  } else if (no_card && (asked == nullptr || *asked == '\0')) {
+    silent_reason = "no sound card and no sound server";
   } else {
     silent_reason = std::string("no sound driver started (") + SDL_GetError() + ")";
   }

@@ -85,8 +85,8 @@ TEST_F(TerminalRestoreTest, OutOfMemoryGivesTheTerminalBackAndSaysSo) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer needs far more address space than the limit leaves";
 #else
-  // 60 MB of address space: the program starts, and the sound does not fit.
-  const std::string cmd = std::string("ulimit -v 60000; exec '") + PLAYER_PATH + "'";
+  // 40 MB of address space: the program starts, and the show does not fit.
+  const std::string cmd = std::string("ulimit -v 40000; exec '") + PLAYER_PATH + "'";
   PtySession s({"/bin/sh", "-c", cmd}, show_dir(), 80, 50);
   const int status = s.wait(5000);
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
