@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds and runs every test: installs what is missing, runs the whole suite
+# Builds and runs every test: installs what is missing (a sound server for
+# the sound-server test only where the machine has none), runs the whole suite
 # in the debug build, then again under AddressSanitizer and
 # UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
+./scripts/setup-sound-server.sh
 for preset in debug asan-ubsan; do
   cmake --preset "$preset"
   cmake --build --preset "$preset"

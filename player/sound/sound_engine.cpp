@@ -21,7 +21,7 @@ struct AudioStream {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kDeviceBuffer = 1024;  // samples per callback
+constexpr int kDeviceBuffer = 2048;  // samples per callback: 46 ms, no underrun on a busy machine
 
 // Where playback stands, shared with SDL's audio thread without a lock: the
 // callback stores the first sample of the buffer it hands over and the time
