@@ -11,11 +11,5 @@ if command -v pulseaudio > /dev/null || command -v pipewire > /dev/null ||
   exit 0
 fi
 
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then
-  sudo_cmd=(sudo)
-fi
-echo "Installing PulseAudio for the sound-server test"
-"${sudo_cmd[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
-  pulseaudio pulseaudio-utils
+echo "The sound-server test needs PulseAudio"
+NO_RECOMMENDS=1 exec "$(dirname "$0")/apt-install.sh" pulseaudio pulseaudio-utils
