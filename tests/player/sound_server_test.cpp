@@ -2,6 +2,8 @@
 // runtime directory, no autospawn) with a null sink; the player plays through
 // SDL's pulse driver, the sink's monitor is recorded, and the recording must be
 // the file, sample for sample in shape, with no gap.
+#include "support/sound_server.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -22,34 +24,6 @@
 
 namespace {
 
-bool on_path(const char* program) {
-  const std::string cmd = std::string("command -v ") + program + " > /dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
-
-// Starts argv with the extra environment, stdout and stderr into log.
-pid_t start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-            const std::string& out, const std::string& log) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
-    if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(log.c_str(), "w", stderr))
-      ::_exit(126);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  return pid;
-}
-
-void stop(pid_t pid) {
-  ::kill(pid, SIGTERM);
-  int status;
-  ::waitpid(pid, &status, 0);
-}
-
 std::vector<float> read_floats(const std::string& path) {
   const std::string bytes = read_file(path);
   std::vector<float> v(bytes.size() / sizeof(float));
@@ -68,28 +42,16 @@ TEST(SoundServer, WhatIsPlayedIsTheFileWithoutGaps) {
   if (!on_path("pulseaudio") || !on_path("parec"))
     GTEST_SKIP() << "no PulseAudio here (scripts/test.sh installs it where no sound server is)";
   TempDir dir;
-  const std::string runtime = (dir / "run").string(), home = (dir / "home").string();
-  ::mkdir(runtime.c_str(), 0700);
-  ::mkdir(home.c_str(), 0700);
-  const std::string socket = (dir / "native").string();
-  const std::vector<std::string> env = {"HOME=" + home, "XDG_RUNTIME_DIR=" + runtime,
-                                        "PULSE_SERVER=unix:" + socket};
-  const pid_t server =
-      start({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
-             "--disable-shm=yes", "-L", "module-null-sink sink_name=nul", "-L",
-             "module-native-protocol-unix auth-anonymous=1 socket=" + socket},
-            env, (dir / "server.out").string(), (dir / "server.log").string());
-  struct stat st {};
-  for (int waited = 0; waited < 5000 && ::stat(socket.c_str(), &st) != 0; waited += 20)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_EQ(::stat(socket.c_str(), &st), 0) << read_file(dir / "server.log");
+  const PrivateSoundServer server(dir.path().string());
+  ASSERT_TRUE(server.ready()) << server.log();
+  const std::vector<std::string>& env = server.env();
 
   // The show, and the sink's monitor recorded meanwhile.
   const std::string wav_dir = (dir / "show").string();
   ::mkdir(wav_dir.c_str(), 0700);
   ASSERT_EQ(std::system(("cd '" + wav_dir + "' && '" + SYNTH_PATH + "' > /dev/null").c_str()), 0);
   const std::string recording = (dir / "monitor.raw").string();
-  const pid_t recorder = start(
+  const pid_t recorder = start_program(
       {"parec", "-d", "nul.monitor", "--format=float32le", "--rate=44100", "--channels=1", "--raw"},
       env, recording, (dir / "parec.log").string());
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -104,8 +66,7 @@ TEST(SoundServer, WhatIsPlayedIsTheFileWithoutGaps) {
     ASSERT_EQ(s.wait(3000), 0);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  stop(recorder);
-  stop(server);
+  stop_program(recorder);
   EXPECT_EQ(read_file(err), "") << "the sound played: no silent line";
 
   // The file as the player plays it, and the recording, aligned on their first sound.
