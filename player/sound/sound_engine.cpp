@@ -68,8 +68,12 @@ void fill(void* user, Uint8* stream, int len) {
       std::memory_order_release);
 }
 
-// The sample being heard now: where the last callback started, plus the time
-// since, at most one buffer on, so the position moves smoothly between callbacks.
+// The position analysed: where the last callback started, plus the time
+// since, at most one buffer on, so it moves smoothly between callbacks. On a
+// real device the sample heard trails it by the output latency (about 35 ms
+// on PulseAudio); the window that ends here and the 1/50 s column steps take
+// that back, so picture and sound meet (bench/sync_offset measures it; taking
+// the latency off here put the picture 50 ms behind the sound).
 long audible_position(const PlayState& s) {
   const uint64_t mark = s.mark.load(std::memory_order_acquire);
   const long start = static_cast<long>(mark & 0xFFFFFFFFu);
