@@ -12,8 +12,9 @@ import sys
 SGR = re.compile(r"\x1b\[([0-9;]*)m")
 
 
-def cells(path):
-    text = open(path, encoding="utf-8").read()
+def shown_cells(text):
+    """Rows of (char, fg, bg) for captured text with SGR escapes, as shown:
+    reverse video applied; -1 for the terminal's own colour."""
     rows = []
     fg, bg, rev = -1, -1, False
     for line in text.split("\n"):
@@ -53,12 +54,22 @@ def cells(path):
                     i += 1
                 pos = m.end()
                 continue
-            ch = line[pos]
+            row.append((line[pos], bg, fg) if rev else (line[pos], fg, bg))
             pos += 1
-            f, b = (bg, fg) if rev else (fg, bg)
-            ink = ch not in " \u00a0" and f != b
-            row.append((ch, f, b) if ink else (" ", None, b))
         rows.append(row)
+    return rows
+
+
+def cells(path):
+    """What each cell shows, to compare: a blank (or a glyph in its own
+    background colour) by its background alone."""
+    rows = []
+    for row in shown_cells(open(path, encoding="utf-8").read()):
+        looks = []
+        for ch, f, b in row:
+            ink = ch not in " \u00a0" and f != b
+            looks.append((ch, f, b) if ink else (" ", None, b))
+        rows.append(looks)
     return rows
 
 

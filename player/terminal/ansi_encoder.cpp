@@ -110,13 +110,6 @@ inline bool shows_ink(const Pieces& p, uint8_t glyph, int attribute) {
   return !p.blank[glyph] && (attribute & 0xF) != (attribute >> 4);
 }
 
-inline bool same_look(const Pieces& p, uint8_t g1, int a1, uint8_t g2, int a2) {
-  if ((a1 ^ a2) & 0xF0) return false;  // backgrounds differ
-  const bool ink1 = shows_ink(p, g1, a1);
-  if (ink1 != shows_ink(p, g2, a2)) return false;
-  return !ink1 || (g1 == g2 && ((a1 ^ a2) & 0xF) == 0);
-}
-
 constexpr int kDefaultColor = 16;  // the terminal's own colour, as "ESC [ 0 m" leaves it
 constexpr int kUnknown = -1;
 
@@ -170,30 +163,6 @@ inline char* param(char* at, const Piece& text) {
 // foreground where the glyph shows ink. Reverse video (SGR 7 / 27) is chosen
 // where it saves bytes: a cell in (a on b) after one in (b on a) costs one
 // number instead of two.
-// Its size alone, as color_change would make it, without making it.
-int color_change_size(const Pieces& p, const Pen& pen, const Target& t) {
-  if (pen.shown_bg() == t.bg && (!t.ink || pen.shown_fg() == t.fg)) return 0;
-  int best = 1000;
-  for (int reverse = 0; reverse < 2; ++reverse) {
-    int size = 2;  // "ESC [" and "m", counting one ';' too many below
-    int fg = pen.fg, bg = pen.bg;
-    if (pen.reverse == kUnknown) {
-      size += 2;
-      fg = bg = kDefaultColor;
-      if (reverse == 1) size += 2;
-    } else if (pen.reverse != reverse) {
-      size += reverse == 1 ? 2 : 3;
-    }
-    const int want_fg = reverse == 1 ? t.bg : (t.ink ? t.fg : fg);
-    const int want_bg = reverse == 1 ? (t.ink ? t.fg : bg) : t.bg;
-    if (reverse == 1 && want_fg == want_bg) continue;  // see color_change
-    if (want_fg != fg) size += p.fg_param[want_fg].size + 1;
-    if (want_bg != bg) size += p.bg_param[want_bg].size + 1;
-    if (size < best) best = size;
-  }
-  return best;
-}
-
 ColorChange color_change(const Pieces& p, const Pen& pen, const Target& t) {
   ColorChange best;
   if (pen.shown_bg() == t.bg && (!t.ink || pen.shown_fg() == t.fg)) return best;
@@ -458,15 +427,17 @@ size_t encode_frame(const ConsoleFrame* previous, const ConsoleFrame& next, Enco
   while (head < count) {
     int best = -1, best_cost = 1 << 30;
     Move best_move;
+    ColorChange best_color;  // moves leave the colours alone: what it costs now holds then
     const auto consider = [&](int i) {
       const Target& t = targets[i];
       const Move m = plan_move(p, f, pen, t.x, t.y, best_cost);
       if (m.size >= best_cost) return;
-      const int cost = m.size + color_change_size(p, pen, t);
-      if (cost < best_cost) {
+      const ColorChange c = color_change(p, pen, t);
+      if (m.size + c.size < best_cost) {
         best = i;
-        best_cost = cost;
+        best_cost = m.size + c.size;
         best_move = m;
+        best_color = c;
       }
     };
     // The candidates: the first cell still to write, in reading order, and
@@ -485,7 +456,7 @@ size_t encode_frame(const ConsoleFrame* previous, const ConsoleFrame& next, Enco
     }
     const Target& t = targets[best];
     at = put_move(p, f, best_move, pen, t.x, t.y, at);
-    at = put_cell(f, t, color_change(p, pen, t), pen, at);
+    at = put_cell(f, t, best_color, pen, at);
     f.pending[t.x + kConsoleColumns * t.y] = -1;
     if (best == head) {
       head = after[best];

@@ -25,8 +25,8 @@ namespace {
 
 constexpr const char* kTitle =
     "Valdrift of Kestrel by Morvane ! (=^o^=)  fullscreen = Alt + Entrer";
-constexpr long kFrameNs = 10'000'000;  // presents are paced to 100 a second
-constexpr int kFrameMs = 10;
+constexpr int kFrameMs = 10;  // presents are paced to 100 a second
+constexpr long kFrameNs = kFrameMs * 1'000'000L;
 // How long output waits for a terminal that takes no more: a frame, and the
 // restore on the way out (which must not keep a signal from ending us).
 constexpr int kFrameWaitMs = 5000;
@@ -78,12 +78,10 @@ struct Restore {
 
 Restore restore;
 
-// Writes without blocking for longer than wait_ms in all: the descriptor is
-// made non-blocking for the time of the write (and given its flags back), and
-// poll waits for room. Async-signal-safe.
-void write_within(int fd, const char* data, size_t size, int wait_ms) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0 && !(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+// Writes all of data, waiting on poll (within wait_ms in all) where the
+// terminal takes no more for now. False when the terminal is gone or stayed
+// full. Async-signal-safe.
+bool write_waiting(int fd, const char* data, size_t size, int wait_ms) {
   const int64_t deadline = now_ms() + wait_ms;
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
@@ -92,13 +90,25 @@ void write_within(int fd, const char* data, size_t size, int wait_ms) {
       size -= static_cast<size_t>(n);
       continue;
     }
-    if (n < 0 && errno != EAGAIN && errno != EINTR) break;  // the terminal is gone
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return false;  // the terminal is gone
     const int64_t left = deadline - now_ms();
-    if (left <= 0) break;
+    if (left <= 0) return false;
     pollfd p{fd, POLLOUT, 0};
     ::poll(&p, 1, static_cast<int>(left));
   }
-  if (flags >= 0 && !(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, flags);
+  return true;
+}
+
+// The same without blocking in write itself: the descriptor is made
+// non-blocking for the time of the write (and given its flags back), so a
+// terminal that stopped reading cannot hold us past wait_ms.
+void write_within(int fd, const char* data, size_t size, int wait_ms) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  const bool blocking = flags >= 0 && !(flags & O_NONBLOCK);
+  if (blocking) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  write_waiting(fd, data, size, wait_ms);
+  if (blocking) ::fcntl(fd, F_SETFL, flags);
 }
 
 // Puts the terminal back as it was before the show: settings, colours,
@@ -176,26 +186,10 @@ struct Terminal {
 
 Terminal term;
 
-// Writes all of data, waiting (within kFrameWaitMs) where the terminal takes
-// no more for now, a non-blocking descriptor included. False when the
-// terminal is gone or stayed full.
+// Writes a frame's bytes, waiting where the terminal takes no more for now
+// (a non-blocking descriptor included); an ending signal ends us meanwhile.
 bool write_all(const char* data, size_t size) {
-  const int64_t deadline = now_ms() + kFrameWaitMs;
-  while (size > 0) {
-    const ssize_t n = ::write(term.out, data, size);
-    if (n > 0) {
-      data += n;
-      size -= static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;  // an ending signal has ended us already
-    if (n < 0 && errno != EAGAIN) return false;
-    const int64_t left = deadline - now_ms();
-    if (left <= 0) return false;
-    pollfd p{term.out, POLLOUT, 0};
-    ::poll(&p, 1, static_cast<int>(left));
-  }
-  return true;
+  return write_waiting(term.out, data, size, kFrameWaitMs);
 }
 
 void write_str(const std::string& s) {

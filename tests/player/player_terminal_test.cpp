@@ -9,34 +9,21 @@
 #include <string>
 
 #include "support/pty_session.h"
+#include "support/show_file.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class PlayerTerminalTest : public ::testing::Test {
+class PlayerTerminalTest : public ShowFileSuite {
  protected:
-  static void SetUpTestSuite() {
-    show_dir_ = new TempDir;
-    const std::string cmd =
-        std::string("cd '") + show_dir_->path().string() + "' && '" + SYNTH_PATH + "' > /dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
-  static void TearDownTestSuite() { delete show_dir_; }
-
-  static std::string show_dir() { return show_dir_->path().string(); }
-
   // Escape, signals and the message box must all leave the terminal as it was.
   static void expect_terminal_restored(const PtySession& s) {
     EXPECT_TRUE(same_settings(s.settings_before(), s.settings_now()));
     EXPECT_TRUE(s.cursor_visible());
   }
-
-  static TempDir* show_dir_;
 };
-
-TempDir* PlayerTerminalTest::show_dir_ = nullptr;
 
 TEST_F(PlayerTerminalTest, ScreenShowsTheFrameInItsGlyphsAndColours) {
   PtySession s({PLAYER_PATH}, show_dir(), 80, 50);

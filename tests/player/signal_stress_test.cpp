@@ -13,6 +13,7 @@
 #include <string>
 
 #include "support/pty_session.h"
+#include "support/show_file.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -28,9 +29,7 @@ constexpr int kRuns = 3 * kActionCount;  // each action at each moment
 
 TEST(SignalStress, TerminalIsRestoredEveryTime) {
   TempDir show;
-  const std::string cmd =
-      std::string("cd '") + show.path().string() + "' && '" + SYNTH_PATH + "' > /dev/null";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  ASSERT_TRUE(write_show_file(show.path().string(), SYNTH_PATH));
   TempDir empty;  // no sound file: the message box
 
   std::mt19937 random(20261213);

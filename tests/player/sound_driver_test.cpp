@@ -11,15 +11,14 @@
 #include <vector>
 
 #include "support/pty_session.h"
+#include "support/show_file.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 TEST(SoundDriver, EverySettingShowsThePictureAndExplainsSilence) {
   TempDir show;
-  const std::string make =
-      std::string("cd '") + show.path().string() + "' && '" + SYNTH_PATH + "' > /dev/null";
-  ASSERT_EQ(std::system(make.c_str()), 0);
+  ASSERT_TRUE(write_show_file(show.path().string(), SYNTH_PATH));
   struct stat st {};
   const bool has_card = ::stat("/dev/snd", &st) == 0;
   TempDir no_server;  // a runtime directory with no sound server in it

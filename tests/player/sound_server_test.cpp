@@ -20,6 +20,7 @@
 
 #include "player/sound/sound_decoder.h"
 #include "support/pty_session.h"
+#include "support/show_file.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -49,7 +50,7 @@ TEST(SoundServer, WhatIsPlayedIsTheFileWithoutGaps) {
   // The show, and the sink's monitor recorded meanwhile.
   const std::string wav_dir = (dir / "show").string();
   ::mkdir(wav_dir.c_str(), 0700);
-  ASSERT_EQ(std::system(("cd '" + wav_dir + "' && '" + SYNTH_PATH + "' > /dev/null").c_str()), 0);
+  ASSERT_TRUE(write_show_file(wav_dir, SYNTH_PATH));
   const std::string recording = (dir / "monitor.raw").string();
   const pid_t recorder = start_program(
       {"parec", "-d", "nul.monitor", "--format=float32le", "--rate=44100", "--channels=1", "--raw"},

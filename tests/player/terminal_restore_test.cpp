@@ -17,23 +17,15 @@
 #include <vector>
 
 #include "support/pty_session.h"
+#include "support/show_file.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class TerminalRestoreTest : public ::testing::Test {
+class TerminalRestoreTest : public ShowFileSuite {
  protected:
-  static void SetUpTestSuite() {
-    show_dir_ = new TempDir;
-    const std::string cmd =
-        std::string("cd '") + show_dir_->path().string() + "' && '" + SYNTH_PATH + "' > /dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
-  static void TearDownTestSuite() { delete show_dir_; }
-  static std::string show_dir() { return show_dir_->path().string(); }
-
   // Settings as before, cursor shown, autowrap on (the last autowrap
   // sequence written turns it on).
   static void expect_given_back(const PtySession& s) {
@@ -59,11 +51,7 @@ class TerminalRestoreTest : public ::testing::Test {
     }
     return -1;
   }
-
-  static TempDir* show_dir_;
 };
-
-TempDir* TerminalRestoreTest::show_dir_ = nullptr;
 
 // Every signal whose default action ends the process, and the faults: the
 // terminal is given back and the process ends by that signal.
