@@ -34,7 +34,7 @@ const std::vector<float>& show_sound() {
     smooth_samples();
     std::vector<float> s(kSampleCount);
     for (int i = 0; i < kSampleCount; ++i)
-      s[static_cast<size_t>(i)] = wav_image->samples[i] / 32768.0f;
+      s[static_cast<size_t>(i)] = wav_image.samples[i] / 32768.0f;
     return s;
   }();
   return sound;

@@ -1,8 +1,11 @@
 // The piece: one line of text, drawn with a stroke font on the score plane.
 #pragma once
 
+#include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "synth/stroke_renderer.h"
 
@@ -13,5 +16,24 @@ std::u32string_view score_text();
 // glyph from left to right, each glyph in pen order.
 std::span<const Stroke> score_strokes();
 
-// Renders every stroke of the score into raw_samples, one render_stroke each.
-void compose_score();
+// Renders every stroke of the score (or of another text's layout) into
+// raw_samples, one render_stroke each, in order.
+void compose_score(std::span<const Stroke> strokes = score_strokes());
+
+// Every character the stroke font draws (the space included), in code order.
+std::u32string font_characters();
+
+// The position of the first character of text that the font has no glyph
+// for, or npos when it draws them all.
+size_t find_missing_glyph(std::u32string_view text);
+
+// A line of text laid out as the score's is: the first glyph at column 1, the
+// next one 2 columns after the last column of the previous one, and the first
+// glyph of a word 5 columns after. Every character must have a glyph.
+struct TextLayout {
+  std::vector<Stroke> strokes;
+  // last_columns[i]: the last column drawn by characters 0..i (the line's
+  // right edge once character i is drawn).
+  std::vector<float> last_columns;
+};
+TextLayout lay_out_text(std::u32string_view text);

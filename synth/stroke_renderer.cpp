@@ -9,6 +9,7 @@
 #include "mathlib/vec_math.h"
 
 int16_t* raw_samples = nullptr;
+int64_t sample_count = kSampleCount;  // the piece's, until buffers of another length are allocated
 float stroke_envelope = 0.0f;
 
 namespace {
@@ -51,9 +52,9 @@ int16_t to_sample(double v) {
 }
 
 // Sample index of a position, truncated toward zero; positions past the buffer
-// give kSampleCount, which the caller cuts to the last sample.
+// give sample_count, which the caller cuts to the last sample.
 int64_t sample_index(double position) {
-  if (position >= static_cast<double>(kSampleCount)) return kSampleCount;
+  if (position >= static_cast<double>(sample_count)) return sample_count;
   return static_cast<int64_t>(position);
 }
 
@@ -133,7 +134,7 @@ StrokePlan plan_stroke(float x1, float y1, float x2, float y2) {
   plan.rate_end = end.rate;
   plan.first_sample = sample_index(static_cast<double>(start.t) * kRate);
   plan.last_sample =
-      std::min<int64_t>(sample_index(static_cast<double>(end.t) * kRate), kSampleCount - 1);
+      std::min<int64_t>(sample_index(static_cast<double>(end.t) * kRate), sample_count - 1);
   plan.sounds = plan.first_sample <= plan.last_sample;
   return plan;
 }

@@ -11,9 +11,11 @@ struct Stroke {
   float x1, y1, x2, y2;
 };
 
-// kSampleCount samples; sample i sounds at i / 44100 s. Strokes add into it
-// with 16-bit wrap-around. Allocated by allocate_sample_buffers.
+// sample_count samples (kSampleCount, 60 s, for the piece); sample i sounds at
+// i / 44100 s. Strokes add into it with 16-bit wrap-around. Both are set by
+// allocate_sample_buffers.
 extern int16_t* raw_samples;
+extern int64_t sample_count;
 
 // Attack envelope, advanced once per written sample and back to 0 whenever
 // render_stroke returns, so each stroke starts its envelope from 0.
@@ -34,6 +36,6 @@ StrokePlan plan_stroke(float x1, float y1, float x2, float y2);
 
 // Adds the stroke's chirp into raw_samples. The plane is turned clockwise by
 // 0.01 rad first. Strokes with equal end times, an end before 0 s or a
-// non-finite coordinate write nothing; a stroke reaching past 60 s is cut at
-// the end of the buffer.
+// non-finite coordinate write nothing; a stroke reaching past the end of the
+// buffer is cut there.
 void render_stroke(float x1, float y1, float x2, float y2);

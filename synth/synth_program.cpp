@@ -24,13 +24,17 @@ void say(std::FILE* out, const char* line) {
 
 }  // namespace
 
-int run_synth(std::FILE* out, std::FILE* err) {
+SynthJob piece_job() {
+  return SynthJob{score_strokes(), kSampleCount, kWavFileName};
+}
+
+int run_synth(std::FILE* out, std::FILE* err, const SynthJob& job) {
   // The title is set only where the terminal can give its own back at the end.
   const bool title = ::isatty(::fileno(out)) && title_can_be_given_back();
   if (title) std::fprintf(out, "\033[22;0t\033]2;%s\007", kTitle);
   say(out, "Morvane   SoftSynthe traceur spectral");
   say(out, "Synthe");
-  const int status = synthesize(out, err);
+  const int status = synthesize(out, err, job);
   if (title) {
     std::fputs("\033[23;0t", out);
     std::fflush(out);
@@ -38,21 +42,21 @@ int run_synth(std::FILE* out, std::FILE* err) {
   return status;
 }
 
-int synthesize(std::FILE* out, std::FILE* err) {
+int synthesize(std::FILE* out, std::FILE* err, const SynthJob& job) {
   std::string error;
-  if (!allocate_sample_buffers(error)) {
+  if (!allocate_sample_buffers(error, job.samples)) {
     std::fprintf(err, "synth: cannot allocate the sample buffers: %s\n", error.c_str());
     return 1;
   }
   fill_wav_header();
 
-  compose_score();
+  compose_score(job.strokes);
   say(out, "cannale Mono calculer");
   smooth_samples();
   say(out, "Calcule terminer");
 
-  if (!write_wav(kWavFileName, error)) {
-    std::fprintf(err, "synth: cannot write \"%s\": %s\n", kWavFileName, error.c_str());
+  if (!write_wav(job.path, error)) {
+    std::fprintf(err, "synth: cannot write \"%s\": %s\n", job.path, error.c_str());
     std::fflush(err);
     return 1;
   }

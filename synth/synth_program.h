@@ -1,14 +1,32 @@
 // The synth program: title, banner, score, filter, file, progress lines.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <span>
+
+#include "synth/stroke_renderer.h"
+
+// What one run writes: these strokes, into a sound of so many samples, to path.
+struct SynthJob {
+  std::span<const Stroke> strokes;
+  int64_t samples;
+  const char* path;
+};
+
+// The piece: the score's strokes, 60 seconds, plumatide.WAV in the current directory.
+SynthJob piece_job();
 
 // Sets the terminal title (only when out is a terminal that can give its own
 // back, which it then does at the end), prints the banner and runs
 // synthesize. Returns the process exit status.
-int run_synth(std::FILE* out, std::FILE* err);
+int run_synth(std::FILE* out, std::FILE* err, const SynthJob& job = piece_job());
 
-// Renders the score, smooths it and writes plumatide.WAV into the current
-// directory, printing a line after each stage. Returns 0, or 1 with one line
-// on err when the file cannot be written.
-int synthesize(std::FILE* out, std::FILE* err);
+// Renders the strokes, smooths them and writes the file, printing a line
+// after each stage. Returns 0, or 1 with one line on err when the file
+// cannot be written.
+int synthesize(std::FILE* out, std::FILE* err, const SynthJob& job = piece_job());
+
+// The whole program: reads the command line (see --help), then run_synth.
+// Exit status 0, 1 when the file cannot be written, 2 for a bad command line.
+int synth_main(int argc, char** argv, std::FILE* out, std::FILE* err);

@@ -19,7 +19,11 @@
 static_assert(std::endian::native == std::endian::little,
               "samples are written straight from memory as little-endian");
 
-WavImage* wav_image = nullptr;
+WavImage wav_image{nullptr, nullptr};
+
+size_t WavImage::size() const {
+  return wav_file_size(sample_count);
+}
 
 namespace {
 
@@ -120,7 +124,7 @@ bool take_over_attributes(int fd, const Existing& old) {
 }
 
 const uint8_t* image_bytes() {
-  return reinterpret_cast<const uint8_t*>(wav_image);
+  return wav_image.header;
 }
 
 // Closes fd; false (with errno) if the close or an earlier step failed.
@@ -158,7 +162,7 @@ Outcome write_unnamed(const std::string& target, const Existing& old, int& err) 
     if (err == EACCES || err == EPERM) return Outcome::kDirectoryClosed;
     return Outcome::kFailed;
   }
-  bool ok = take_over_attributes(fd, old) && write_all(fd, image_bytes(), sizeof *wav_image);
+  bool ok = take_over_attributes(fd, old) && write_all(fd, image_bytes(), wav_image.size());
   if (!ok) {
     close_checked(fd, false, err);
     return Outcome::kFailed;
@@ -198,7 +202,7 @@ Outcome write_named(const std::string& target, const Existing& old, int& err) {
     err = errno;
     return (err == EACCES || err == EPERM) ? Outcome::kDirectoryClosed : Outcome::kFailed;
   }
-  bool ok = take_over_attributes(fd, old) && write_all(fd, image_bytes(), sizeof *wav_image);
+  bool ok = take_over_attributes(fd, old) && write_all(fd, image_bytes(), wav_image.size());
   ok = close_checked(fd, ok, err);
   if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
     ok = false;
@@ -249,14 +253,14 @@ Outcome write_in_place(const std::string& target, int& err) {
     ::close(fd);
     return Outcome::kFailed;
   }
-  const off_t size = static_cast<off_t>(sizeof *wav_image);
+  const off_t size = static_cast<off_t>(wav_image.size());
   if (!reserve(fd, st.st_size, size)) {
     err = errno;
     ::close(fd);
     return Outcome::kFailed;
   }
   HeldSignals held;
-  bool ok = write_all(fd, image_bytes(), sizeof *wav_image) &&
+  bool ok = write_all(fd, image_bytes(), wav_image.size()) &&
             (st.st_size <= size || ::ftruncate(fd, size) == 0);
   ok = close_checked(fd, ok, err);
   return ok ? Outcome::kDone : Outcome::kFailed;
@@ -265,9 +269,9 @@ Outcome write_in_place(const std::string& target, int& err) {
 }  // namespace
 
 void fill_wav_header() {
-  uint8_t* h = wav_image->header;
+  uint8_t* h = wav_image.header;
   std::memcpy(h + 0, "RIFF", 4);
-  put_u32(h + 4, kWavFileSize - 8);
+  put_u32(h + 4, static_cast<uint32_t>(wav_image.size() - 8));
   std::memcpy(h + 8, "WAVE", 4);
   std::memcpy(h + 12, "fmt ", 4);
   put_u32(h + 16, 16);               // fmt chunk size
@@ -278,19 +282,19 @@ void fill_wav_header() {
   put_u16(h + 32, 2);                // block alignment: one 16-bit mono frame
   put_u16(h + 34, 16);               // bits per sample
   std::memcpy(h + 36, "data", 4);
-  put_u32(h + 40, 2 * kSampleCount);
+  put_u32(h + 40, static_cast<uint32_t>(2 * sample_count));
 }
 
 void smooth_samples() {
   double y = 0.0;
-  for (int n = 0; n < kSampleCount; n += 2) {
+  for (int64_t n = 0; n < sample_count; n += 2) {
     y = (static_cast<double>(raw_samples[n]) + kFilterKeep * y) / kFilterDivisor;
     // In silence y decays towards 0 through subnormal numbers, which cost the
     // processor a hundred times more. Below 1e-300 it cannot change any output:
     // it truncates to 0, and the next non-zero input (at least 1) absorbs 5y
     // whole when it is added. So it is set to 0 there, with identical results.
     if (std::fabs(y) < kNegligible) y = 0.0;
-    wav_image->samples[n] = static_cast<int16_t>(y);  // truncates toward zero; |y| <= 32768
+    wav_image.samples[n] = static_cast<int16_t>(y);  // truncates toward zero; |y| <= 32768
   }
 }
 

@@ -7,16 +7,18 @@
 
 #include "common/wav_format.h"
 
+// The file, byte for byte, in one block: the header, then the samples.
 struct WavImage {
-  uint8_t header[kWavHeaderSize];
-  int16_t samples[kSampleCount];
+  uint8_t* header;   // kWavHeaderSize bytes, followed by the samples
+  int16_t* samples;  // sample_count samples (see stroke_renderer.h), header + 44
+  size_t size() const;  // bytes in the file
 };
-static_assert(sizeof(WavImage) == kWavFileSize, "the image is the file, byte for byte");
 
-// Allocated by allocate_sample_buffers.
-extern WavImage* wav_image;
+// Set by allocate_sample_buffers.
+extern WavImage wav_image;
 
-// Stores the 13 header fields (RIFF/WAVE, PCM, mono, 44100 Hz, 16-bit).
+// Stores the 13 header fields (RIFF/WAVE, PCM, mono, 44100 Hz, 16-bit) for
+// sample_count samples.
 void fill_wav_header();
 
 // One-pole low-pass y <- (x + 5y) / 6 over the even samples of raw_samples

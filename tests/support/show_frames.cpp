@@ -22,7 +22,7 @@ std::vector<ConsoleFrame> record_show_frames(double seconds) {
   smooth_samples();
   std::vector<float> sound(kSampleCount);
   for (int i = 0; i < kSampleCount; ++i)
-    sound[static_cast<size_t>(i)] = wav_image->samples[i] / 32768.0f;
+    sound[static_cast<size_t>(i)] = wav_image.samples[i] / 32768.0f;
 
   build_color_table();
   spectrogram_image = SpectrogramImage{};

@@ -133,7 +133,7 @@ TEST(Reference, TheWholeScoreAndTheFilterEqualTheReference) {
   EXPECT_EQ(first_difference(raw_samples, raw), -1);
 
   smooth_samples();
-  EXPECT_EQ(first_difference(wav_image->samples, reference_filter(raw.data())), -1);
+  EXPECT_EQ(first_difference(wav_image.samples, reference_filter(raw.data())), -1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 #include "synth/sample_buffers.h"
@@ -29,10 +30,11 @@ struct RunResult {
 
 enum class Fault { kNone, kReadOnlyDirectory, kDiskFull };
 
-// Runs run_synth in a child process inside dir, as the program would run,
-// with an optional fault: a directory the process may not write, or a file
-// size limit that makes the write fail part-way like a full disk.
-RunResult run_in(const fs::path& dir, Fault fault) {
+// Runs the program (synth_main with args) in a child process inside dir, as
+// it would run, with an optional fault: a directory the process may not
+// write, or a file size limit that makes the write fail part-way like a full
+// disk.
+RunResult run_in(const fs::path& dir, Fault fault, std::vector<std::string> args = {}) {
   const fs::path out_path = dir.parent_path() / (dir.filename().string() + ".out");
   const fs::path err_path = dir.parent_path() / (dir.filename().string() + ".err");
   const pid_t pid = ::fork();
@@ -49,7 +51,11 @@ RunResult run_in(const fs::path& dir, Fault fault) {
       const rlimit limit{1 << 20, 1 << 20};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    const int status = run_synth(out, err);
+    args.insert(args.begin(), "synth");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int status = synth_main(static_cast<int>(args.size()), argv.data(), out, err);
     std::fclose(out);
     std::fclose(err);
     ::_exit(status);
@@ -134,11 +140,102 @@ TEST(Synth, SmoothingFiltersEvenSamplesAndTruncatesTowardZero) {
     raw_samples[0] = c.x0;
     raw_samples[1] = 30000;  // odd samples are never read
     smooth_samples();
-    EXPECT_EQ(wav_image->samples[0], c.want[0]);
-    EXPECT_EQ(wav_image->samples[1], 0);
-    EXPECT_EQ(wav_image->samples[2], c.want[1]);
-    EXPECT_EQ(wav_image->samples[4], c.want[2]);
+    EXPECT_EQ(wav_image.samples[0], c.want[0]);
+    EXPECT_EQ(wav_image.samples[1], 0);
+    EXPECT_EQ(wav_image.samples[2], c.want[1]);
+    EXPECT_EQ(wav_image.samples[4], c.want[2]);
   }
+}
+
+size_t entries(const fs::path& dir) {
+  return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+uint32_t u32_at(const std::string& file, size_t at) {
+  uint32_t v;
+  std::memcpy(&v, file.data() + at, 4);
+  return v;
+}
+
+// A text of the user's: the sound lasts to the end of the text's last
+// column, plus a second, in whole tenths; the header says so.
+TEST(SynthCommandLine, WritesTheTextToTheFileNamed) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* file;
+    size_t samples;
+  } cases[] = {
+      // "l" ends on column 1: 0.2 s, then the second of tail.
+      {{"l"}, "plumatide.WAV", 52920},
+      // Words are joined by one space; "--" lets a text start with a dash.
+      {{"-o", "out.wav", "--", "-l", "l"}, "out.wav", 22 * 4410},
+      {{"--output=x.wav", "\xC3\xA9t\xC3\xA9"}, "x.wav", 27 * 4410},
+  };
+  for (const Case& c : cases) {
+    TempDir tmp;
+    const fs::path dir = tmp / "run";
+    fs::create_directory(dir);
+    const RunResult r = run_in(dir, Fault::kNone, c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(kBanner) + "fichier generer\n");
+    const std::string file = read_file(dir / c.file);
+    ASSERT_EQ(file.size(), 44 + 2 * c.samples) << c.file;
+    EXPECT_EQ(u32_at(file, 4), file.size() - 8);
+    EXPECT_EQ(u32_at(file, 40), 2 * c.samples);
+    EXPECT_EQ(entries(dir), 1u) << "only the file named";
+    bool sounds = false;
+    for (size_t i = 0; i < c.samples; i += 2) sounds = sounds || sample_at(file, i) != 0;
+    EXPECT_TRUE(sounds);
+  }
+}
+
+// Everything refused is refused before a file is touched, with one reason.
+TEST(SynthCommandLine, RefusesWhatItCannotDrawOrParse) {
+  const std::string too_long(400, 'm');
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* err;  // found in stderr
+  } cases[] = {
+      {{"-x"}, 2, "unknown option '-x'\nusage: synth"},
+      {{"--colour"}, 2, "unknown option '--colour'"},
+      {{"-o"}, 2, "needs a file name"},
+      {{"--output"}, 2, "needs a file name"},
+      {{"-o", ""}, 2, "empty"},
+      {{"caf\xC4\x81"}, 2, "no glyph for \"\xC4\x81\" (U+0101, character 4 of the text)"},
+      {{"tab\there"}, 2, "no glyph for \"U+0009\""},
+      {{"caf\xE9"}, 2, "not UTF-8 (byte 0xE9 at byte 4)"},
+      {{"   "}, 2, "nothing to draw"},
+      {{""}, 2, "nothing to draw"},
+      {{too_long}, 2, "too long: it needs 321.0 s of sound and 180 s is the most; its first 223 "
+                      "characters fit"},
+      {{"-o", "missing/x.wav", "hi"}, 1, "cannot write \"missing/x.wav\": No such file"},
+  };
+  for (const Case& c : cases) {
+    TempDir tmp;
+    const fs::path dir = tmp / "run";
+    fs::create_directory(dir);
+    const RunResult r = run_in(dir, Fault::kNone, c.args);
+    EXPECT_EQ(r.status, c.status) << c.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(entries(dir), 0u) << c.err;
+  }
+}
+
+TEST(SynthCommandLine, HelpAndVersionGoToStdout) {
+  TempDir tmp;
+  for (const char* arg : {"-h", "--help", "--version"}) {
+    const RunResult r = run_in(tmp.path(), Fault::kNone, {arg});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.find(arg == std::string("--version") ? "synth (plumatide) " : "usage: synth"),
+              0u)
+        << r.out;
+  }
+  const RunResult help = run_in(tmp.path(), Fault::kNone, {"--help"});
+  EXPECT_NE(help.out.find("!\"#$%&'()*+,-./0123456789"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("\xC3\x81\xC3\x82"), std::string::npos) << "the Latin-1 letters";
+  EXPECT_EQ(entries(tmp.path()), 0u);
 }
 
 }  // namespace

@@ -35,12 +35,12 @@ void make_image() {
   std::string error;
   if (!allocate_sample_buffers(error)) std::abort();
   fill_wav_header();
-  for (int i = 0; i < kSampleCount; ++i) wav_image->samples[i] = static_cast<int16_t>(i * 7);
+  for (int i = 0; i < kSampleCount; ++i) wav_image.samples[i] = static_cast<int16_t>(i * 7);
 }
 
 std::string image() {
   make_image();
-  return std::string(reinterpret_cast<const char*>(wav_image), sizeof *wav_image);
+  return std::string(reinterpret_cast<const char*>(wav_image.header), wav_image.size());
 }
 
 enum class Who { kRoot, kUser };
