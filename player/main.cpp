@@ -10,7 +10,10 @@
 #include "player/sound/sound_engine.h"
 #include "player/terminal/terminal_console.h"
 
-int main() {
+int main(int argc, char** argv) {
+  ShowSound sound;
+  const int done = read_player_command_line(argc, argv, sound, stdout, stderr);
+  if (done >= 0) return done;
   std::setlocale(LC_CTYPE, "");  // the terminal's character set
   std::string why;
   if (!terminal_is_usable(why)) {
@@ -29,7 +32,7 @@ int main() {
   });
   int status;
   try {
-    status = run_player();
+    status = run_player(sound);
   } catch (const std::bad_alloc&) {
     console_device().close();
     std::fputs("player: out of memory\n", stderr);

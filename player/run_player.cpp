@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
-#include "common/wav_format.h"
 #include "player/clock.h"
 #include "player/console/color_table.h"
 #include "player/console/console_device.h"
@@ -35,7 +35,7 @@ bool keep_opening() {
 
 }  // namespace
 
-int run_player() {
+int run_player(const ShowSound& sound) {
   const ConsoleDevice& console = console_device();
   const AudioEngine& audio = audio_engine();
   const Clock& clock = clock_source();
@@ -43,14 +43,20 @@ int run_player() {
   console.init();
   build_color_table();
   audio.init();
-  AudioStream* stream = audio.open_stream(kWavFileName, keep_opening);
+  AudioStream* stream = audio.open_stream(sound.path, keep_opening, sound.whole_sound);
   if (stream == nullptr && escape_while_opening) return 0;
   if (stream == nullptr) {
     console.message_box(kBoxCaption, kBoxText);
     console.close();
     std::fprintf(stderr, "%s: %s\n", kBoxCaption, kBoxText);
-    std::fprintf(stderr, "player: cannot open %s: %s; synth writes it\n", kWavFileName,
-                 audio.open_error());
+    if (!sound.whole_sound)
+      std::fprintf(stderr, "player: cannot open %s: %s; synth writes it\n", sound.path,
+                   audio.open_error());
+    else if (std::strcmp(sound.path, "-") == 0)
+      std::fprintf(stderr, "player: cannot read a sound from standard input: %s\n",
+                   audio.open_error());
+    else
+      std::fprintf(stderr, "player: cannot open %s: %s\n", sound.path, audio.open_error());
     return kExitNoSound;
   }
   audio.set_analysis(true);
@@ -64,7 +70,9 @@ int run_player() {
     update_spectrogram(t);
     resolve_frame(style_marks);
     if (console.present()) return 0;  // Escape: at once, after this frame
-  } while (t < kShowSeconds);
+    // The piece shows for 60 seconds whatever the file holds; a sound of
+    // one's own for as long as it plays.
+  } while (sound.whole_sound ? !audio.ended(stream) : t < kShowSeconds);
 
   audio.set_analysis(false);
   audio.close_stream(stream);

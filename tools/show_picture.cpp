@@ -74,7 +74,7 @@ Show show;
 
 const AudioEngine kAudio{
     [] {},
-    [](const char* path, bool (*)()) -> AudioStream* {
+    [](const char* path, bool (*)(), bool) -> AudioStream* {
       std::string error;
       if (!decode_sound_file(path, show.sound, error)) {
         std::fprintf(stderr, "show_picture: cannot read %s: %s\n", path, error.c_str());
@@ -93,6 +93,7 @@ const AudioEngine kAudio{
       return show.analyzer.analyse(show.sound.samples.data(),
                                    static_cast<long>(show.sound.samples.size()), at);
     },
+    [](AudioStream*) { return false; },  // the piece: shown for its 60 seconds
     [](AudioStream*) { show.playing = false; },
     [] {},
     []() -> const char* { return "see above"; },

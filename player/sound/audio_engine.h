@@ -10,10 +10,13 @@ inline constexpr int kSpectrumBands = 512;  // band k covers k * 44100 / 1024 Hz
 struct AudioEngine {
   // Prepares playback at 44100 Hz. Failures show up as a stream that will not open.
   void (*init)();
-  // Opens the named sound file; null when it cannot be opened. While it
-  // decodes it asks keep_going (when not null) every few milliseconds, and
-  // gives up, with null, as soon as that says no.
-  AudioStream* (*open_stream)(const char* path, bool (*keep_going)());
+  // Opens the named sound file; null when it cannot be opened. With
+  // whole_sound false it is the piece: a regular file, of which at most 60
+  // seconds play. With whole_sound true all of it plays, and it may be a pipe
+  // or a device read as a stream; "-" is standard input. While it waits or
+  // reads it asks keep_going (when not null) every few milliseconds, and gives
+  // up, with null, as soon as that says no.
+  AudioStream* (*open_stream)(const char* path, bool (*keep_going)(), bool whole_sound);
   // Switches the spectrum analysis of what is playing on or off.
   void (*set_analysis)(bool on);
   // Starts playback, which then runs by itself.
@@ -21,6 +24,8 @@ struct AudioEngine {
   // The current spectrum: kSpectrumBands values, lowest band first, always valid
   // (all zero before playback, after the end and while the analysis is off).
   const float* (*spectrum)();
+  // True once the last sample of the sound has been handed to the output.
+  bool (*ended)(AudioStream* stream);
   void (*close_stream)(AudioStream* stream);
   void (*close)();
   // Why the last open_stream gave null, in a few words ("No such file or

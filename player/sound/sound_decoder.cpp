@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,118 +53,201 @@ sf_count_t mem_tell(void* user) {
   return static_cast<MemoryFile*>(user)->at;
 }
 
-bool interrupted(bool (*keep_going)(), std::string& error) {
-  if (keep_going == nullptr || keep_going()) return false;
-  error = "interrupted";
-  return true;
-}
-
-// Mixes the file down to mono, at its own rate, keeping at most 60 seconds.
-bool read_mono(SNDFILE* file, const SF_INFO& info, std::vector<float>& mono, std::string& error,
-               bool (*keep_going)()) {
-  if (info.channels < 1 || info.channels > kMaxChannels || info.samplerate < 1 ||
-      info.samplerate > kMaxRate) {
-    error = "unsupported channel count or sample rate";
-    return false;
-  }
-  const sf_count_t wanted = static_cast<sf_count_t>(60) * info.samplerate;
-  std::vector<float> chunk(static_cast<size_t>(kChunkFrames * info.channels));
-  mono.clear();
-  if (info.frames > 0) mono.reserve(static_cast<size_t>(std::min(info.frames, wanted)));
-  while (static_cast<sf_count_t>(mono.size()) < wanted) {
-    if (interrupted(keep_going, error)) return false;
-    const sf_count_t want = std::min(kChunkFrames, wanted - static_cast<sf_count_t>(mono.size()));
-    const sf_count_t got = sf_readf_float(file, chunk.data(), want);
-    if (got <= 0) break;
-    for (sf_count_t f = 0; f < got; ++f) {
-      double sum = 0;
-      for (int c = 0; c < info.channels; ++c)
-        sum += chunk[static_cast<size_t>(f * info.channels + c)];
-      const float v = static_cast<float>(sum / info.channels);
-      // A float file may hold anything; what plays and is analysed is full scale at most.
-      mono.push_back(std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f);
-    }
-  }
-  return true;
-}
-
-// Converts mono samples at rate to kPlayRate with SDL's resampler, a piece at
-// a time so that it can be stopped.
-bool resample(std::vector<float>& mono, int rate, std::string& error, bool (*keep_going)()) {
-  if (rate == kPlayRate || mono.empty()) return true;
-  SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_F32SYS, 1, rate, AUDIO_F32SYS, 1, kPlayRate);
-  if (stream == nullptr) {
-    error = SDL_GetError();
-    return false;
-  }
-  std::vector<float> out;
-  constexpr size_t kPiece = 1 << 16;  // samples
-  bool ok = true;
-  for (size_t at = 0; ok && at < mono.size(); at += kPiece) {
-    if (interrupted(keep_going, error)) {
-      SDL_FreeAudioStream(stream);
+// Waits until fd has something to read (or its writer is gone), asking
+// keep_going every 10 ms.
+bool wait_readable(int fd, bool (*keep_going)(), std::string& error) {
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    const int n = ::poll(&p, 1, 10);
+    if (n > 0) return true;
+    if (n < 0 && errno != EINTR) {
+      error = std::strerror(errno);
       return false;
     }
-    const size_t n = std::min(kPiece, mono.size() - at);
-    ok = SDL_AudioStreamPut(stream, mono.data() + at, static_cast<int>(n * sizeof(float))) == 0;
+    if (keep_going != nullptr && !keep_going()) {
+      error = "interrupted";
+      return false;
+    }
   }
-  ok = ok && SDL_AudioStreamFlush(stream) == 0;
-  if (ok) {
-    out.resize(static_cast<size_t>(SDL_AudioStreamAvailable(stream)) / sizeof(float));
-    const int got =
-        SDL_AudioStreamGet(stream, out.data(), static_cast<int>(out.size() * sizeof(float)));
-    ok = got >= 0;
-    if (ok) out.resize(static_cast<size_t>(got) / sizeof(float));
-  }
-  SDL_FreeAudioStream(stream);
-  if (!ok) {
-    error = SDL_GetError();
-    return false;
-  }
-  if (out.size() > static_cast<size_t>(kShowSamples)) out.resize(kShowSamples);
-  mono.swap(out);
-  return true;
 }
 
-bool finish(SNDFILE* file, const SF_INFO& info, DecodedSound& out, std::string& error,
-            bool (*keep_going)()) {
-  if (file == nullptr) {
-    error = sf_strerror(nullptr);
-    return false;
+// Mixes count interleaved frames down to mono. A float file may hold
+// anything; what plays and is analysed is full scale at most.
+void mix_down(const float* frames, sf_count_t count, int channels, float* out) {
+  for (sf_count_t f = 0; f < count; ++f) {
+    double sum = 0;
+    for (int c = 0; c < channels; ++c) sum += frames[f * channels + c];
+    const float v = static_cast<float>(sum / channels);
+    out[f] = std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
   }
-  const bool ok = read_mono(file, info, out.samples, error, keep_going) &&
-                  resample(out.samples, info.samplerate, error, keep_going);
-  sf_close(file);
-  return ok;
 }
 
 }  // namespace
 
-bool decode_sound_file(const char* path, DecodedSound& out, std::string& error,
-                       bool (*keep_going)()) {
-  // Non-blocking, so that a named pipe in the file's place cannot hang the
-  // open; only a regular file is read, in blocking mode again.
+struct SoundReader::Impl {
+  SNDFILE* file = nullptr;
+  SF_INFO info{};
+  MemoryFile memory{};
+  SDL_AudioStream* resampler = nullptr;  // null when the file is at kPlayRate
+  std::vector<float> frames;             // kChunkFrames interleaved frames
+  std::vector<float> mono;               // what the last read of the file gave
+  bool file_done = false;
+
+  ~Impl() {
+    if (resampler != nullptr) SDL_FreeAudioStream(resampler);
+    if (file != nullptr) sf_close(file);
+  }
+
+  bool start(SNDFILE* opened, std::string& error) {
+    file = opened;
+    if (file == nullptr) {
+      error = sf_strerror(nullptr);
+      return false;
+    }
+    if (info.channels < 1 || info.channels > kMaxChannels || info.samplerate < 1 ||
+        info.samplerate > kMaxRate) {
+      error = "unsupported channel count or sample rate";
+      return false;
+    }
+    if (info.samplerate != kPlayRate) {
+      resampler = SDL_NewAudioStream(AUDIO_F32SYS, 1, info.samplerate, AUDIO_F32SYS, 1, kPlayRate);
+      if (resampler == nullptr) {
+        error = SDL_GetError();
+        return false;
+      }
+    }
+    frames.resize(static_cast<size_t>(kChunkFrames * info.channels));
+    mono.reserve(kChunkFrames);
+    return true;
+  }
+
+  // The next piece of the file, mixed down to mono at its own rate; empty at its end.
+  void read_mono() {
+    mono.clear();
+    if (file_done) return;
+    const sf_count_t got = sf_readf_float(file, frames.data(), kChunkFrames);
+    if (got <= 0) {
+      file_done = true;
+      return;
+    }
+    mono.resize(static_cast<size_t>(got));
+    mix_down(frames.data(), got, info.channels, mono.data());
+  }
+
+  size_t read(float* out, size_t max) {
+    if (resampler == nullptr) {
+      // At the play rate the file's frames go straight out, max at a time.
+      size_t n = 0;
+      while (n < max) {
+        const sf_count_t want = std::min<sf_count_t>(kChunkFrames, static_cast<sf_count_t>(max - n));
+        if (file_done) break;
+        const sf_count_t got = sf_readf_float(file, frames.data(), want);
+        if (got <= 0) {
+          file_done = true;
+          break;
+        }
+        mix_down(frames.data(), got, info.channels, out + n);
+        n += static_cast<size_t>(got);
+        if (got < want) break;  // a pipe gave what it had
+      }
+      return n;
+    }
+    const int want_bytes = static_cast<int>(std::min<size_t>(max, 1 << 20) * sizeof(float));
+    for (;;) {
+      if (SDL_AudioStreamAvailable(resampler) > 0) {
+        const int got = SDL_AudioStreamGet(resampler, out, want_bytes);
+        return got > 0 ? static_cast<size_t>(got) / sizeof(float) : 0;
+      }
+      if (file_done) return 0;
+      read_mono();
+      if (mono.empty()) {
+        SDL_AudioStreamFlush(resampler);  // the last samples held back for the filter
+        continue;
+      }
+      if (SDL_AudioStreamPut(resampler, mono.data(), static_cast<int>(mono.size() * sizeof(float))) !=
+          0) {
+        file_done = true;
+        return 0;
+      }
+    }
+  }
+};
+
+SoundReader::SoundReader() : impl_(std::make_unique<Impl>()) {}
+SoundReader::~SoundReader() = default;
+
+bool SoundReader::open_file(const char* path, bool streams, std::string& error,
+                            bool (*keep_going)()) {
+  // Non-blocking, so that a named pipe cannot hang the open.
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     error = std::strerror(errno);
     return false;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = "not a regular file";
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (!streams && !S_ISREG(st.st_mode))) {
+    error = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+    ::close(fd);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode) && !wait_readable(fd, keep_going, error)) {
     ::close(fd);
     return false;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  SF_INFO info{};
-  SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);  // closes fd
-  return finish(file, info, out, error, keep_going);
+  return impl_->start(sf_open_fd(fd, SFM_READ, &impl_->info, SF_TRUE), error);  // closes fd
+}
+
+bool SoundReader::open_stream(int fd, std::string& error, bool (*keep_going)()) {
+  if (::isatty(fd)) {
+    error = "it is a terminal; pipe a sound into it";
+    return false;
+  }
+  if (!wait_readable(fd, keep_going, error)) return false;
+  return impl_->start(sf_open_fd(fd, SFM_READ, &impl_->info, SF_FALSE), error);
+}
+
+bool SoundReader::open_memory(const uint8_t* data, size_t size, std::string& error) {
+  impl_->memory = MemoryFile{data, static_cast<sf_count_t>(size), 0};
+  SF_VIRTUAL_IO io{mem_length, mem_seek, mem_read, mem_write, mem_tell};
+  return impl_->start(sf_open_virtual(&io, SFM_READ, &impl_->info, &impl_->memory), error);
+}
+
+size_t SoundReader::read(float* out, size_t max) {
+  return impl_->file == nullptr ? 0 : impl_->read(out, max);
+}
+
+namespace {
+
+// Reads the first 60 seconds whole, a piece at a time so that it can be stopped.
+bool read_whole(SoundReader& reader, DecodedSound& out, std::string& error,
+                bool (*keep_going)()) {
+  out.samples.clear();
+  constexpr size_t kPiece = 1 << 14;
+  while (out.samples.size() < static_cast<size_t>(kShowSamples)) {
+    if (keep_going != nullptr && !keep_going()) {
+      error = "interrupted";
+      return false;
+    }
+    const size_t at = out.samples.size();
+    out.samples.resize(std::min(at + kPiece, static_cast<size_t>(kShowSamples)));
+    const size_t got = reader.read(out.samples.data() + at, out.samples.size() - at);
+    out.samples.resize(at + got);
+    if (got == 0) break;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool decode_sound_file(const char* path, DecodedSound& out, std::string& error,
+                       bool (*keep_going)()) {
+  SoundReader reader;
+  return reader.open_file(path, false, error, keep_going) &&
+         read_whole(reader, out, error, keep_going);
 }
 
 bool decode_sound_memory(const uint8_t* data, size_t size, DecodedSound& out, std::string& error) {
-  MemoryFile memory{data, static_cast<sf_count_t>(size), 0};
-  SF_VIRTUAL_IO io{mem_length, mem_seek, mem_read, mem_write, mem_tell};
-  SF_INFO info{};
-  SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory);
-  return finish(file, info, out, error, nullptr);
+  SoundReader reader;
+  return reader.open_memory(data, size, error) && read_whole(reader, out, error, nullptr);
 }

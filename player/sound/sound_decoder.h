@@ -1,23 +1,54 @@
 // Reads a sound file into what the player plays and analyses: mono float
-// samples at 44100 Hz, at most the 60 seconds that the show plays.
+// samples at 44100 Hz, piece by piece, or whole (at most the 60 seconds that
+// the piece plays) for the tools and tests.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 inline constexpr int kPlayRate = 44100;
 inline constexpr int kShowSamples = 60 * kPlayRate;
 
+// A sound read as a stream: any format and rate libsndfile reads, mixed down
+// to mono (channels averaged), clamped to [-1, 1] (non-finite samples are 0)
+// and converted to kPlayRate.
+class SoundReader {
+ public:
+  SoundReader();
+  ~SoundReader();
+  SoundReader(const SoundReader&) = delete;
+  SoundReader& operator=(const SoundReader&) = delete;
+
+  // A file on disk. Only a regular file is read unless streams is true; then
+  // a pipe or device is read as a stream too. A file that is not there yet
+  // or a pipe with nothing in it is waited for while keep_going (when not
+  // null, asked every 10 ms) says yes.
+  bool open_file(const char* path, bool streams, std::string& error,
+                 bool (*keep_going)() = nullptr);
+  // An open descriptor read as a stream from where it stands (standard
+  // input); it is not closed.
+  bool open_stream(int fd, std::string& error, bool (*keep_going)() = nullptr);
+  // Bytes in memory, which must outlive the reader (tests and fuzzing).
+  bool open_memory(const uint8_t* data, size_t size, std::string& error);
+
+  // Up to max samples into out; 0 at the end of the sound (or on a read error).
+  size_t read(float* out, size_t max);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 struct DecodedSound {
   std::vector<float> samples;  // mono, kPlayRate per second, at most kShowSamples
 };
 
-// From a file on disk, read as a stream: only the frames the show needs are
-// read, whatever the file's size. False, with the reason, when the file
-// cannot be opened or is not a sound file.
-// keep_going, when not null, is asked between chunks (every few
+// The first 60 seconds of a regular file, read whole. False, with the
+// reason, when the file cannot be opened or is not a sound file.
+// keep_going, when not null, is asked between pieces (every few
 // milliseconds); when it says no, decoding stops with false and the error
 // "interrupted".
 bool decode_sound_file(const char* path, DecodedSound& out, std::string& error,

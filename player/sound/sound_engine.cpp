@@ -5,34 +5,113 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "player/sound/sound_decoder.h"
 #include "player/sound/spectrum_analyzer.h"
-
-struct AudioStream {
-  DecodedSound sound;
-};
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kDeviceBuffer = 2048;  // samples per callback: 46 ms, no underrun on a busy machine
 
+// Samples decoded ahead of playback, shared by three threads without a lock:
+// the decoder thread writes them, SDL's audio thread hands them to the
+// device, and the frame loop reads the last 1024 handed over for the
+// spectrum. Positions count samples from the start of the sound.
+struct SampleRing {
+  static constexpr uint64_t kCapacity = uint64_t{1} << 17;  // 3 s, 512 KiB
+  // What stays behind the samples handed over, for the analysis: its window
+  // and the buffers the device may take while the frame loop reads it.
+  static constexpr uint64_t kKept = uint64_t{1} << 14;
+
+  std::unique_ptr<std::atomic<float>[]> slots{new std::atomic<float>[kCapacity]};
+  std::atomic<uint64_t> written{0};    // decoded so far (the decoder's)
+  std::atomic<uint64_t> handed{0};     // handed to the device so far (the callback's)
+  std::atomic<bool> finished{false};   // the sound has no more samples than written
+
+  float at(uint64_t i) const { return slots[i % kCapacity].load(std::memory_order_relaxed); }
+};
+
+}  // namespace
+
+struct AudioStream {
+  SoundReader reader;
+  SampleRing ring;
+  uint64_t longest = 0;  // samples that play at most
+  std::atomic<bool> stop{false};
+  std::atomic<bool> decoder_done{false};
+  pthread_t decoder{};
+};
+
+namespace {
+
+// The decoder thread: keeps the ring filled ahead of what was handed over,
+// and says when the sound is over. It touches nothing but its stream.
+void* decode_ahead(void* stream) {
+  auto* s = static_cast<AudioStream*>(stream);
+  SampleRing& ring = s->ring;
+  constexpr uint64_t kPiece = 4096;
+  float piece[kPiece];
+  while (!s->stop.load(std::memory_order_relaxed)) {
+    const uint64_t written = ring.written.load(std::memory_order_relaxed);
+    if (written >= s->longest) break;
+    const uint64_t room = ring.handed.load(std::memory_order_acquire) + SampleRing::kCapacity -
+                          SampleRing::kKept - written;
+    const uint64_t want = std::min({room, kPiece, s->longest - written});
+    if (want < kPiece / 4 && want < s->longest - written) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));  // full: playback catches up
+      continue;
+    }
+    const size_t got = s->reader.read(piece, want);
+    if (got == 0) break;
+    for (size_t i = 0; i < got; ++i)
+      ring.slots[(written + i) % SampleRing::kCapacity].store(piece[i], std::memory_order_relaxed);
+    ring.written.store(written + got, std::memory_order_release);
+  }
+  ring.finished.store(true, std::memory_order_release);
+  s->decoder_done.store(true, std::memory_order_release);
+  return nullptr;
+}
+
+// The decoder's thread, with a stack of its own size (the codecs need little)
+// and no signals: they stay the frame loop's. Where the system has no room
+// for it, that is running out of memory.
+void start_decoder(AudioStream* stream) {
+  constexpr size_t kStack = 1 << 20;
+  pthread_attr_t attr;
+  ::pthread_attr_init(&attr);
+  ::pthread_attr_setstacksize(&attr, kStack);
+  sigset_t all, saved;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &saved);
+  const int err = ::pthread_create(&stream->decoder, &attr, decode_ahead, stream);
+  ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  ::pthread_attr_destroy(&attr);
+  if (err != 0) throw std::bad_alloc();
+}
+
 // Where playback stands, shared with SDL's audio thread without a lock: the
 // callback stores the first sample of the buffer it hands over and the time
 // it did, packed into one atomic word (time in microseconds since the stream
-// started, modulo 2^32; position in the low 32 bits).
+// started, modulo 2^32; position modulo 2^32 in the low 32 bits, made whole
+// again from the ring's count of samples handed over).
 struct PlayState {
   std::atomic<uint64_t> mark{0};
   Clock::time_point origin;
-  const float* samples = nullptr;  // never change after loading
-  long count = 0;
-  long next = 0;  // the audio thread's own: first sample of the next buffer
+  AudioStream* stream = nullptr;  // set and cleared while the callback is held off
+  uint64_t next = 0;              // the audio thread's own: first sample of the next buffer
 };
 
 struct Engine {
@@ -52,35 +131,46 @@ uint32_t micros_since(Clock::time_point origin) {
 }
 
 // Runs on SDL's audio thread: copies the next samples and marks the position.
-// Nothing here allocates or locks.
+// Nothing here allocates or locks. A stream that has fallen behind (a live
+// source) is waited for with silence until a whole buffer is there, rather
+// than played in pieces; at the end of the sound what is left plays.
 void fill(void* user, Uint8* stream, int len) {
   auto* s = static_cast<PlayState*>(user);
   auto* out = reinterpret_cast<float*>(stream);
-  const int n = len / static_cast<int>(sizeof(float));
-  const long start = s->next;
-  for (int i = 0; i < n; ++i) {
-    const long at = start + i;
-    out[i] = (s->samples != nullptr && at < s->count) ? s->samples[at] : 0.0f;
+  const auto n = static_cast<uint64_t>(len) / sizeof(float);
+  const uint64_t start = s->next;
+  uint64_t real = 0;
+  if (s->stream != nullptr) {
+    SampleRing& ring = s->stream->ring;
+    const bool finished = ring.finished.load(std::memory_order_acquire);
+    const uint64_t available = ring.written.load(std::memory_order_acquire) - start;
+    if (available >= n || finished) real = std::min(available, n);
+    for (uint64_t i = 0; i < real; ++i) out[i] = ring.at(start + i);
+    s->next = start + real;
+    ring.handed.store(s->next, std::memory_order_release);
   }
-  s->next = start + n;
+  for (uint64_t i = real; i < n; ++i) out[i] = 0.0f;
   s->mark.store(
       (static_cast<uint64_t>(micros_since(s->origin)) << 32) | static_cast<uint32_t>(start),
       std::memory_order_release);
 }
 
 // The position analysed: where the last callback started, plus the time
-// since, at most one buffer on, so it moves smoothly between callbacks. On a
-// real device the sample heard trails it by the output latency (about 35 ms
-// on PulseAudio); the window that ends here and the 1/50 s column steps take
-// that back, so picture and sound meet (bench/sync_offset measures it; taking
-// the latency off here put the picture 50 ms behind the sound).
-long audible_position(const PlayState& s) {
+// since, at most one buffer on (and never past what was handed over), so it
+// moves smoothly between callbacks. On a real device the sample heard trails
+// it by the output latency (about 35 ms on PulseAudio); the window that ends
+// here and the 1/50 s column steps take that back, so picture and sound meet
+// (bench/sync_offset measures it; taking the latency off here put the
+// picture 50 ms behind the sound).
+uint64_t audible_position(const PlayState& s, const SampleRing& ring) {
   const uint64_t mark = s.mark.load(std::memory_order_acquire);
-  const long start = static_cast<long>(mark & 0xFFFFFFFFu);
+  const uint64_t handed = ring.handed.load(std::memory_order_acquire);
+  const uint64_t start =
+      handed - static_cast<uint32_t>(static_cast<uint32_t>(handed) - static_cast<uint32_t>(mark));
   const uint32_t since_us = micros_since(s.origin) - static_cast<uint32_t>(mark >> 32);
-  long ahead = static_cast<long>(static_cast<double>(since_us) * kPlayRate / 1e6);
+  auto ahead = static_cast<uint64_t>(static_cast<double>(since_us) * kPlayRate / 1e6);
   if (ahead > kDeviceBuffer) ahead = kDeviceBuffer;
-  return start + ahead;
+  return std::min(start + ahead, handed);
 }
 
 bool open_device() {
@@ -160,9 +250,16 @@ void init() {
 
 std::string last_open_error;
 
-AudioStream* open_stream(const char* path, bool (*keep_going)()) {
+// Opens the sound and starts decoding it ahead on a thread of its own.
+AudioStream* open_stream(const char* path, bool (*keep_going)(), bool whole_sound) {
   auto stream = std::make_unique<AudioStream>();
-  if (!decode_sound_file(path, stream->sound, last_open_error, keep_going)) return nullptr;
+  stream->longest = whole_sound ? UINT64_MAX : static_cast<uint64_t>(kShowSamples);
+  const bool opened =
+      whole_sound && std::strcmp(path, "-") == 0
+          ? stream->reader.open_stream(STDIN_FILENO, last_open_error, keep_going)
+          : stream->reader.open_file(path, whole_sound, last_open_error, keep_going);
+  if (!opened) return nullptr;
+  start_decoder(stream.get());
   return stream.release();
 }
 
@@ -173,10 +270,8 @@ void set_analysis(bool on) {
 
 void play(AudioStream* stream) {
   if (engine.device == 0 || stream == nullptr) return;
-  SDL_LockAudioDevice(
-      engine.device);  // the callback is not running yet; this only orders the writes
-  engine.state.samples = stream->sound.samples.data();
-  engine.state.count = static_cast<long>(stream->sound.samples.size());
+  SDL_LockAudioDevice(engine.device);  // the callback is not running yet; this only orders the writes
+  engine.state.stream = stream;
   engine.state.origin = Clock::now();
   engine.state.next = 0;
   engine.state.mark.store(0, std::memory_order_release);
@@ -188,20 +283,51 @@ void play(AudioStream* stream) {
 const float* spectrum() {
   if (!engine.analyzer) engine.analyzer = std::make_unique<SpectrumAnalyzer>(kSpectrumGain);
   if (!engine.analysis || engine.playing == nullptr) return engine.analyzer->silence();
-  const long at = audible_position(engine.state);
-  if (at >= engine.state.count + SpectrumAnalyzer::kWindow) return engine.analyzer->silence();
-  return engine.analyzer->analyse(engine.state.samples, engine.state.count, at);
+  const SampleRing& ring = engine.playing->ring;
+  const bool finished = ring.finished.load(std::memory_order_acquire);
+  const uint64_t written = ring.written.load(std::memory_order_acquire);
+  const uint64_t at = audible_position(engine.state, ring);
+  constexpr uint64_t kWindow = SpectrumAnalyzer::kWindow;
+  if (finished && at >= written + kWindow) return engine.analyzer->silence();
+  // The window [at - 1024, at), zeros before the start and after the end.
+  float window[kWindow];
+  for (uint64_t n = 0; n < kWindow; ++n) {
+    const uint64_t i = at + n;  // sample i - kWindow
+    window[n] = i >= kWindow && i - kWindow < written ? ring.at(i - kWindow) : 0.0f;
+  }
+  // Had the frame loop stood still for seconds in the middle of that copy,
+  // the decoder could have written over it: then there is no spectrum.
+  const uint64_t now_written = ring.written.load(std::memory_order_acquire);
+  if (at + SampleRing::kCapacity < now_written + kWindow) return engine.analyzer->silence();
+  return engine.analyzer->analyse(window, kWindow, kWindow);
+}
+
+bool ended(AudioStream* stream) {
+  if (engine.device == 0) return true;  // nothing can play it
+  const SampleRing& ring = stream->ring;
+  return ring.finished.load(std::memory_order_acquire) &&
+         ring.handed.load(std::memory_order_acquire) >= ring.written.load(std::memory_order_acquire);
 }
 
 void close_stream(AudioStream* stream) {
   if (engine.device != 0) SDL_PauseAudioDevice(engine.device, 1);
   if (engine.playing == stream) {
     if (engine.device != 0) SDL_LockAudioDevice(engine.device);
-    engine.state.samples = nullptr;
-    engine.state.count = 0;
+    engine.state.stream = nullptr;
     if (engine.device != 0) SDL_UnlockAudioDevice(engine.device);
     engine.playing = nullptr;
   }
+  if (stream == nullptr) return;
+  // The decoder stops within a piece; one blocked reading a pipe that never
+  // ends or speaks is left to the end of the process, with its stream.
+  stream->stop.store(true, std::memory_order_relaxed);
+  for (int waited = 0; waited < 40 && !stream->decoder_done.load(std::memory_order_acquire); ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!stream->decoder_done.load(std::memory_order_acquire)) {
+    ::pthread_detach(stream->decoder);
+    return;
+  }
+  ::pthread_join(stream->decoder, nullptr);
   delete stream;
 }
 
@@ -218,8 +344,8 @@ const char* open_error() {
   return last_open_error.c_str();
 }
 
-const AudioEngine kEngine{init,     open_stream,  set_analysis, play,
-                          spectrum, close_stream, close,        open_error};
+const AudioEngine kEngine{init,  open_stream,  set_analysis, play,      spectrum,
+                          ended, close_stream, close,        open_error};
 
 }  // namespace
 

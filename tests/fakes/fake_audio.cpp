@@ -11,8 +11,8 @@ AudioStream* const kStream = reinterpret_cast<AudioStream*>(0x5eed);
 
 const AudioEngine kEngine = {
     [] { record("init"); },
-    [](const char* path, bool (*keep_going)()) -> AudioStream* {
-      record(std::string("open ") + path);
+    [](const char* path, bool (*keep_going)(), bool whole_sound) -> AudioStream* {
+      record(std::string(whole_sound ? "open whole " : "open ") + path);
       if (keep_going != nullptr && !keep_going()) return nullptr;
       return active->stream_opens ? kStream : nullptr;
     },
@@ -21,6 +21,12 @@ const AudioEngine kEngine = {
     []() -> const float* {
       record("spectrum");
       return active->spectrum;
+    },
+    [](AudioStream*) {
+      // Recorded only when it says yes: asked every frame.
+      const bool over = active->ends_after_frames >= 0 && active->ended_asks++ >= active->ends_after_frames;
+      if (over) record("ended");
+      return over;
     },
     [](AudioStream*) { record("close stream"); },
     [] { record("close"); },

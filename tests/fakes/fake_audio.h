@@ -10,6 +10,8 @@
 struct FakeAudio {
   float spectrum[kSpectrumBands] = {};
   bool stream_opens = true;
+  int ends_after_frames = -1;  // ended() says yes from its (n + 1)-th call on; never when < 0
+  int ended_asks = 0;
   std::vector<std::string>* log = nullptr;  // where calls are recorded, in order
 
   // Installs this fake as the player's engine (one at a time).

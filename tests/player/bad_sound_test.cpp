@@ -38,7 +38,7 @@ ChildResult open_in_child(const fs::path& path, bool unprivileged) {
   if (pid == 0) {
     alarm(30);  // a hang ends the child by SIGALRM, and fails the test
     if (unprivileged && geteuid() == 0 && setuid(65534) != 0) _exit(97);
-    AudioStream* stream = sound_engine()->open_stream(path.c_str(), nullptr);
+    AudioStream* stream = sound_engine()->open_stream(path.c_str(), nullptr, false);
     if (stream == nullptr) _exit(kRefused);
     sound_engine()->close_stream(stream);
     DecodedSound sound;

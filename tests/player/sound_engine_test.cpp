@@ -30,8 +30,8 @@ TEST(SoundEngine, SpectrumFollowsPlaybackAndIsSilentOtherwise) {
 
   const AudioEngine& engine = *sound_engine();
   engine.init();
-  EXPECT_EQ(engine.open_stream((dir / "missing.WAV").c_str(), nullptr), nullptr);
-  AudioStream* stream = engine.open_stream((dir / "tone.WAV").c_str(), nullptr);
+  EXPECT_EQ(engine.open_stream((dir / "missing.WAV").c_str(), nullptr, false), nullptr);
+  AudioStream* stream = engine.open_stream((dir / "tone.WAV").c_str(), nullptr, false);
   ASSERT_NE(stream, nullptr);
   engine.set_analysis(true);
   for (int k = 0; k < kSpectrumBands; ++k) ASSERT_EQ(engine.spectrum()[k], 0.0f) << "before play";
