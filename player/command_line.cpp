@@ -34,7 +34,7 @@ int read_player_command_line(int argc, char** argv, ShowSound& sound, std::FILE*
                                     {"version", no_argument, nullptr, kVersion},
                                     {nullptr, 0, nullptr, 0}};
   ::opterr = 0;  // the messages are ours
-  ::optind = 1;
+  ::optind = 0;  // 0, not 1: glibc then also forgets a half-read option cluster
   for (;;) {
     const int c = ::getopt_long(argc, argv, "+h", kOptions, nullptr);
     if (c == -1) break;

@@ -40,6 +40,7 @@ int run_player(const ShowSound& sound) {
   const AudioEngine& audio = audio_engine();
   const Clock& clock = clock_source();
 
+  escape_while_opening = false;
   console.init();
   build_color_table();
   audio.init();

@@ -121,7 +121,7 @@ int synth_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
   SynthJob job = piece_job();
   std::string output;
   ::opterr = 0;  // the messages are ours
-  ::optind = 1;
+  ::optind = 0;  // 0, not 1: glibc then also forgets a half-read option cluster
   for (;;) {
     const int c = ::getopt_long(argc, argv, "+o:h", kOptions, nullptr);
     if (c == -1) break;

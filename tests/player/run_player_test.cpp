@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,66 @@ TEST_F(RunPlayerTest, EscapeWhileTheFileOpensEndsWithoutTheBox) {
   EXPECT_EQ(console.box_caption, "");
   const Log want = {"console init", "init", "open plumatide.WAV"};
   EXPECT_EQ(calls_without_frames(), want);
+}
+
+// A sound of one's own shows until the engine says it has all been played,
+// however long that is; the shutdown is the piece's.
+TEST_F(RunPlayerTest, OwnSoundShowsUntilItHasBeenPlayed) {
+  clock.step = 20;
+  audio.ends_after_frames = 4000;  // longer than the piece's 60 s
+  EXPECT_EQ(run_player(ShowSound{"mine.flac", true}), 0);
+  const Log want = {"console init", "init",         "open whole mine.flac", "analysis on", "play",
+                    "ended",        "analysis off", "close stream",         "close"};
+  EXPECT_EQ(calls_without_frames(), want);
+  EXPECT_EQ(console.presents, 4001);
+}
+
+TEST(PlayerCommandLine, ChoosesTheSoundOrSaysWhy) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;              // -1: go on
+    const char* path;        // the sound chosen, when going on
+    bool whole_sound;
+    const char* out_or_err;  // the start of what is printed
+  } cases[] = {
+      {{}, -1, "plumatide.WAV", false, ""},
+      {{"song.ogg"}, -1, "song.ogg", true, ""},
+      {{"plumatide.WAV"}, -1, "plumatide.WAV", true, ""},  // named: shown for as long as it lasts
+      {{"-"}, -1, "-", true, ""},
+      {{"--", "-h"}, -1, "-h", true, ""},
+      {{"-h"}, 0, nullptr, false, "usage: player [OPTIONS] [FILE]"},
+      {{"--help"}, 0, nullptr, false, "usage: player [OPTIONS] [FILE]"},
+      {{"--version"}, 0, nullptr, false, "player (plumatide) "},
+      {{"-q"}, 2, nullptr, false, "player: unknown option '-q'\nusage: player"},
+      {{"--loud"}, 2, nullptr, false, "player: unknown option '--loud'\nusage: player"},
+      {{"a.wav", "b.wav"}, 2, nullptr, false, "player: one sound at a time\nusage: player"},
+      {{""}, 2, nullptr, false, "player: the file name is empty"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "player");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    char* out_text = nullptr;
+    char* err_text = nullptr;
+    size_t out_size = 0, err_size = 0;
+    std::FILE* out = open_memstream(&out_text, &out_size);
+    std::FILE* err = open_memstream(&err_text, &err_size);
+    ShowSound sound{nullptr, false};
+    const int status =
+        read_player_command_line(static_cast<int>(args.size()), argv.data(), sound, out, err);
+    std::fclose(out);
+    std::fclose(err);
+    const std::string printed = std::string(out_text) + err_text;
+    std::free(out_text);
+    std::free(err_text);
+    EXPECT_EQ(status, c.status) << printed;
+    EXPECT_EQ(printed.find(c.out_or_err), 0u) << printed;
+    if (status != -1) continue;
+    EXPECT_STREQ(sound.path, c.path);
+    EXPECT_EQ(sound.whole_sound, c.whole_sound);
+  }
 }
 
 }  // namespace

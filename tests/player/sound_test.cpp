@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "player/sound/sound_decoder.h"
@@ -123,6 +127,48 @@ TEST(Decoder, StopsWhenToldWhileReadingAndWhileResampling) {
   }));
   EXPECT_NEAR(static_cast<double>(sound.samples.size()), 20.0 * 44100, 1000);  // resampled
   EXPECT_GE(asked_total, 20 * 96000 / 4096) << "about every 4096 frames";
+}
+
+// A stream on a pipe (standard input): read piece by piece to its very end,
+// past the piece's 60 seconds, mixed down and resampled as a file is.
+TEST(SoundReader, ReadsAStreamOnAPipeToItsEnd) {
+  const int frames = 70 * 48000;
+  std::string data;
+  data.reserve(static_cast<size_t>(frames) * 4);
+  for (int i = 0; i < frames; ++i) {
+    put_le(data, static_cast<uint16_t>(16384), 2);
+    put_le(data, static_cast<uint16_t>(static_cast<int16_t>(-8192)), 2);
+  }
+  WavFields f;
+  f.channels = 2;
+  f.rate = 48000;
+  const std::string wav = make_wav(f, data);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::thread writer([&] {
+    size_t at = 0;
+    while (at < wav.size()) {
+      const ssize_t n = ::write(fds[1], wav.data() + at, std::min<size_t>(wav.size() - at, 5000));
+      if (n <= 0) break;
+      at += static_cast<size_t>(n);
+    }
+    ::close(fds[1]);
+  });
+  SoundReader reader;
+  std::string error;
+  ASSERT_TRUE(reader.open_stream(fds[0], error)) << error;
+  std::vector<float> piece(3000);
+  size_t total = 0;
+  double sum = 0;
+  for (size_t got; (got = reader.read(piece.data(), piece.size())) > 0;) {
+    for (size_t i = 0; i < got; ++i) sum += piece[i];
+    total += got;
+  }
+  writer.join();
+  ::close(fds[0]);
+  // As for a file, SDL's resampler keeps back the last few hundred samples.
+  EXPECT_NEAR(static_cast<double>(total), 70.0 * 44100, 1024);
+  EXPECT_NEAR(sum / static_cast<double>(total), 0.125, 1e-3);
 }
 
 }  // namespace

@@ -1,0 +1,121 @@
+// The real player showing sounds of one's own in a pseudo-terminal: files of
+// the formats libsndfile reads, and a stream on standard input; each show
+// lasts as long as its sound.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "support/pty_session.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// "Hi" as synth writes it: 1.9 s of sound at 44100 Hz.
+constexpr double kSeconds = 1.9;
+
+std::vector<short> read_samples(const std::string& path) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  std::vector<short> s(static_cast<size_t>(info.frames));
+  sf_read_short(f, s.data(), info.frames);
+  sf_close(f);
+  return s;
+}
+
+// The same sound in another format, rate or channel count.
+void write_as(const std::string& path, int format, int rate, int channels,
+              const std::vector<short>& at_44100) {
+  const size_t step = 44100 / static_cast<size_t>(rate);
+  std::vector<short> out;
+  for (size_t i = 0; i < at_44100.size(); i += step)
+    for (int c = 0; c < channels; ++c) out.push_back(at_44100[i]);
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = channels;
+  info.format = format;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+  sf_writef_short(f, out.data(), static_cast<sf_count_t>(out.size()) / channels);
+  sf_close(f);
+}
+
+class OwnSoundTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    const std::string cmd =
+        "cd '" + dir_->path().string() + "' && '" + SYNTH_PATH + "' -o hi.wav Hi > /dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::vector<short> hi = read_samples(dir() + "/hi.wav");
+    write_as(dir() + "/hi.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 22050, 1, hi);
+    write_as(dir() + "/hi.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2, hi);
+  }
+  static void TearDownTestSuite() { delete dir_; }
+  static std::string dir() { return dir_->path().string(); }
+
+  static bool something_lit(const PtySession& s) {
+    for (int y = 0; y < 50; ++y)
+      for (int x = 0; x < 80; ++x)
+        if (s.cell(x, y).bg > 0) return true;
+    return false;
+  }
+
+ private:
+  inline static TempDir* dir_ = nullptr;
+};
+
+TEST_F(OwnSoundTest, EachFormatAndAStreamShowForAsLongAsTheSoundLasts) {
+  const std::string player = PLAYER_PATH;
+  const std::vector<std::vector<std::string>> runs = {
+      {player, "hi.wav"},
+      {player, "hi.flac"},
+      {player, "hi.ogg"},
+      {"/bin/sh", "-c", "cat hi.wav | '" + player + "' -"},
+  };
+  for (const auto& argv : runs) {
+    SCOPED_TRACE(argv.back());
+    const auto start = std::chrono::steady_clock::now();
+    PtySession s(argv, dir(), 80, 50, {"SDL_AUDIODRIVER=dummy"});
+    s.pump(1300);  // "H" has entered
+    EXPECT_TRUE(something_lit(s));
+    const int status = s.wait(static_cast<int>(kSeconds * 1000) + 4000);
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_GT(took, kSeconds - 0.2) << "the show ended before the sound";
+    EXPECT_LT(took, kSeconds + 2.0) << "the show outlasted the sound";
+    EXPECT_TRUE(s.cursor_visible());
+  }
+}
+
+// What cannot be shown is named, after the box: the file and why.
+TEST_F(OwnSoundTest, SaysWhichSoundCannotBeOpened) {
+  const std::string player = PLAYER_PATH;
+  struct Case {
+    std::vector<std::string> argv;
+    std::string line;
+  } cases[] = {
+      {{player, "missing.ogg"}, "player: cannot open missing.ogg: No such file or directory"},
+      {{player, "-"}, "player: cannot read a sound from standard input: it is a terminal"},
+      {{"/bin/sh", "-c", "echo not a sound | '" + player + "' -"},
+       "player: cannot read a sound from standard input: "},
+  };
+  for (const Case& c : cases) {
+    PtySession s(c.argv, dir(), 80, 50, {"SDL_AUDIODRIVER=dummy"});
+    s.pump(500);
+    s.send("\r");  // closes the box
+    const int status = s.wait(3000);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::string text;
+    for (int y = 0; y < 50; ++y) text += s.row_text(y) + "\n";
+    EXPECT_NE(text.find(c.line), std::string::npos) << text;
+  }
+}
+
+}  // namespace
