@@ -2,9 +2,9 @@
 # Times the whole synth process against a process that makes only its sine
 # calls. The two run alternately, so drifts of a shared machine hit both alike;
 # the medians and the median of the per-round ratios are printed.
-# Usage: bench/synth_process.sh [build dir, default build/release] [rounds, default 60]
+# Usage: bench/synth_process.sh [build dir, default build/bench] [rounds, default 60]
 set -euo pipefail
-bin="$(cd "${1:-build/release}" && pwd)/bin"
+bin="$(cd "${1:-build/bench}" && pwd)/bin"
 rounds="${2:-60}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

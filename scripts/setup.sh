@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need.
-# Idempotent: asks apt only for what is missing, and uses sudo only when not root.
+# Installs the Debian packages that building and running the two programs
+# need (scripts/setup-tests.sh adds what the tests, benchmarks and the fuzzer
+# use). Idempotent: asks apt only for what is missing, and uses sudo only when
+# not root.
 set -euo pipefail
 
 packages=(
   cmake g++ ninja-build pkg-config zlib1g-dev
   libsndfile1-dev libsdl2-dev libfftw3-dev
-  libgtest-dev libbenchmark-dev libvterm-dev
-  sox tmux hyperfine python3-pil fonts-dejavu-core
-  clang-14 libclang-rt-14-dev locales
 )
 
 exec "$(dirname "$0")/apt-install.sh" "${packages[@]}"

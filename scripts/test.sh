@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Builds and runs every test: installs what is missing (a sound server for
+# Builds and runs every test: installs what is missing (the test tools; a sound server for
 # the sound-server test only where the machine has none), runs the whole suite
 # in the debug build, then again under AddressSanitizer and
 # UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/setup.sh
+./scripts/setup-tests.sh
 ./scripts/setup-sound-server.sh
 for preset in debug asan-ubsan; do
   cmake --preset "$preset"

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what building and running need, then the tools that only the tests,
+# the benchmarks and the fuzzer use: GoogleTest, Google Benchmark, libvterm
+# (to read a terminal's screen back), sox and tmux (to look at and drive the
+# programs), hyperfine, Pillow and a font (screenshots), clang (the fuzzer),
+# and the locales the terminal tests switch between.
+set -euo pipefail
+"$(dirname "$0")/setup.sh"
+
+packages=(
+  libgtest-dev libbenchmark-dev libvterm-dev
+  sox tmux hyperfine python3-pil fonts-dejavu-core
+  clang-14 libclang-rt-14-dev locales
+)
+
+exec "$(dirname "$0")/apt-install.sh" "${packages[@]}"
