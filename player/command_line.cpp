@@ -1,6 +1,7 @@
 // player's command line: the sound to show, --help and --version.
 #include <getopt.h>
 
+#include "common/command_line.h"
 #include "player/run_player.h"
 
 namespace {
@@ -46,10 +47,7 @@ int read_player_command_line(int argc, char** argv, ShowSound& sound, std::FILE*
         std::fprintf(out, "player (plumatide) %s\n", PLUMATIDE_VERSION);
         return 0;
       default:
-        if (::optopt != 0)
-          std::fprintf(err, "player: unknown option '-%c'\n", ::optopt);
-        else
-          std::fprintf(err, "player: unknown option '%s'\n", argv[::optind - 1]);
+        say_unknown_option("player", argv, err);
         usage(err);
         return kExitUsage;
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/command_line.h"
 #include "common/wav_format.h"
 #include "synth/score.h"
 #include "synth/synth_program.h"
@@ -143,10 +144,8 @@ int synth_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
       default:
         if (::optopt == 'o')
           std::fputs("synth: option -o/--output needs a file name\n", err);
-        else if (::optopt != 0)
-          std::fprintf(err, "synth: unknown option '-%c'\n", ::optopt);
         else
-          std::fprintf(err, "synth: unknown option '%s'\n", argv[::optind - 1]);
+          say_unknown_option("synth", argv, err);
         usage(err);
         return kExitUsage;
     }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "common/utf8.h"
+
 namespace {
 
 bool locale_is_utf8() {
@@ -87,24 +89,9 @@ std::string printable(char32_t ch) {
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(ch));
   if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) return code;
-  std::string out;
   if (locale_is_utf8()) {
-    if (ch < 0x80) {
-      out += static_cast<char>(ch);
-    } else if (ch < 0x800) {
-      out += static_cast<char>(0xC0 | (ch >> 6));
-      out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else if (ch < 0x10000) {
-      out += static_cast<char>(0xE0 | (ch >> 12));
-      out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (ch >> 18));
-      out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (ch & 0x3F));
-    }
-    return out;
+    char bytes[4];
+    return std::string(bytes, static_cast<size_t>(utf8_encode(ch, bytes)));
   }
   char bytes[MB_LEN_MAX];
   std::mbstate_t state{};

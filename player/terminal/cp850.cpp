@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "common/utf8.h"
+
 const char32_t cp850_to_unicode[256] = {
     // 0x00 is shown blank: a cell that was never shaded holds it.
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00-07
@@ -185,15 +187,7 @@ int encode_char(char32_t u, Charset charset, char* out) {
     out[0] = static_cast<char>(u);
     return 1;
   }
-  if (u < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (u >> 6));
-    out[1] = static_cast<char>(0x80 | (u & 0x3F));
-    return 2;
-  }
-  out[0] = static_cast<char>(0xE0 | (u >> 12));
-  out[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-  out[2] = static_cast<char>(0x80 | (u & 0x3F));
-  return 3;
+  return utf8_encode(u, out);
 }
 
 int cp850_utf8(uint8_t byte, char* out) {

@@ -18,7 +18,8 @@ Charset locale_charset();
 // '-', '|' and '+' for box lines, '.', ':' and '#' for shades, and so on.
 char ascii_stand_in(char32_t u);
 
-// u in the character set, at most 3 bytes into out; returns the count.
+// u in the character set, at most 4 bytes into out (3 for the Basic
+// Multilingual Plane); returns the count.
 int encode_char(char32_t u, Charset charset, char* out);
 
 // The UTF-8 form of a byte's character: up to 3 bytes into out; returns the count.

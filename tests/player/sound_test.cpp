@@ -68,8 +68,8 @@ TEST(SoundDecoder, ReadsTheSynthFormatAlsoWithBlockAlignFour) {
   }
 }
 
-TEST(SoundDecoder, MixesDownResamplesAndKeepsSixtySeconds) {
-  // 70 s of stereo at 48 kHz: left +0.5, right -0.25.
+// 70 s of stereo at 48 kHz, left +0.5, right -0.25: mono 0.125 once mixed down.
+std::string seventy_seconds_of_stereo() {
   const int frames = 70 * 48000;
   std::string data;
   data.reserve(static_cast<size_t>(frames) * 4);
@@ -80,7 +80,11 @@ TEST(SoundDecoder, MixesDownResamplesAndKeepsSixtySeconds) {
   WavFields f;
   f.channels = 2;
   f.rate = 48000;
-  const std::string wav = make_wav(f, data);
+  return make_wav(f, data);
+}
+
+TEST(SoundDecoder, MixesDownResamplesAndKeepsSixtySeconds) {
+  const std::string wav = seventy_seconds_of_stereo();
   DecodedSound sound;
   std::string error;
   ASSERT_TRUE(
@@ -132,17 +136,7 @@ TEST(Decoder, StopsWhenToldWhileReadingAndWhileResampling) {
 // A stream on a pipe (standard input): read piece by piece to its very end,
 // past the piece's 60 seconds, mixed down and resampled as a file is.
 TEST(SoundReader, ReadsAStreamOnAPipeToItsEnd) {
-  const int frames = 70 * 48000;
-  std::string data;
-  data.reserve(static_cast<size_t>(frames) * 4);
-  for (int i = 0; i < frames; ++i) {
-    put_le(data, static_cast<uint16_t>(16384), 2);
-    put_le(data, static_cast<uint16_t>(static_cast<int16_t>(-8192)), 2);
-  }
-  WavFields f;
-  f.channels = 2;
-  f.rate = 48000;
-  const std::string wav = make_wav(f, data);
+  const std::string wav = seventy_seconds_of_stereo();
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   std::thread writer([&] {
