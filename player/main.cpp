@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "common/quote.h"
 #include "player/clock.h"
 #include "player/run_player.h"
 #include "player/sound/sound_engine.h"
@@ -40,6 +41,6 @@ int main(int argc, char** argv) {
   }
   console_device().close();
   if (const char* why = sound_silent_reason())
-    std::fprintf(stderr, "player: the sound was silent: %s\n", why);
+    std::fprintf(stderr, "player: the sound was silent: %s\n", quote_for_terminal(why).c_str());
   return status;
 }

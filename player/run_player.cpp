@@ -3,6 +3,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "common/quote.h"
 
 #include "player/clock.h"
 #include "player/console/color_table.h"
@@ -50,14 +53,16 @@ int run_player(const ShowSound& sound) {
     console.message_box(kBoxCaption, kBoxText);
     console.close();
     std::fprintf(stderr, "%s: %s\n", kBoxCaption, kBoxText);
+    // The name and the library's reason are shown with their control characters escaped.
+    const std::string why = quote_for_terminal(audio.open_error());
     if (!sound.whole_sound)
       std::fprintf(stderr, "player: cannot open %s: %s; synth writes it\n", sound.path,
-                   audio.open_error());
+                   why.c_str());
     else if (std::strcmp(sound.path, "-") == 0)
-      std::fprintf(stderr, "player: cannot read a sound from standard input: %s\n",
-                   audio.open_error());
+      std::fprintf(stderr, "player: cannot read a sound from standard input: %s\n", why.c_str());
     else
-      std::fprintf(stderr, "player: cannot open %s: %s\n", sound.path, audio.open_error());
+      std::fprintf(stderr, "player: cannot open %s: %s\n", quote_for_terminal(sound.path).c_str(),
+                   why.c_str());
     return kExitNoSound;
   }
   audio.set_analysis(true);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/quote.h"
 #include "common/terminal_title.h"
 #include "synth/sample_buffers.h"
 #include "synth/score.h"
@@ -56,7 +57,8 @@ int synthesize(std::FILE* out, std::FILE* err, const SynthJob& job) {
   say(out, "Calcule terminer");
 
   if (!write_wav(job.path, error)) {
-    std::fprintf(err, "synth: cannot write \"%s\": %s\n", job.path, error.c_str());
+    std::fprintf(err, "synth: cannot write \"%s\": %s\n", quote_for_terminal(job.path).c_str(),
+                 error.c_str());
     std::fflush(err);
     return 1;
   }
