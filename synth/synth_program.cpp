@@ -1,7 +1,11 @@
 #include "synth/synth_program.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "common/quote.h"
@@ -14,6 +18,57 @@
 namespace {
 
 constexpr const char* kTitle = "Synthe by Morvane for kestrel 2011";
+constexpr char kTitleBack[] = "\033[23;0t";  // the terminal's own title, from its stack
+
+// The signals that end the process (and the faults) while our title is up:
+// each gives the terminal its own title back before the process ends the way
+// the signal asks. A signal ignored when synth started stays ignored.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2,
+                                  SIGVTALRM, SIGPROF, SIGXCPU, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
+                                  SIGABRT};
+
+// The one global: what the handler writes the title back to (-1: nothing).
+volatile sig_atomic_t title_fd = -1;
+
+void give_title_back(int sig) {
+  const int saved_errno = errno;
+  if (title_fd >= 0) (void)::write(title_fd, kTitleBack, sizeof kTitleBack - 1);
+  title_fd = -1;
+  ::raise(sig);  // the action was reset to the default when the handler ran
+  errno = saved_errno;
+}
+
+// Sets the title while it lives, and gives the terminal its own back when it
+// ends, or when a signal ends the process first.
+class WindowTitle {
+ public:
+  explicit WindowTitle(std::FILE* out) : out_(out) {
+    std::fprintf(out_, "\033[22;0t\033]2;%s\007", kTitle);
+    std::fflush(out_);
+    title_fd = ::fileno(out_);
+    struct sigaction sa {};
+    sa.sa_handler = give_title_back;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      ::sigaction(kEndingSignals[i], nullptr, &saved_[i]);
+      if (saved_[i].sa_handler != SIG_IGN) ::sigaction(kEndingSignals[i], &sa, nullptr);
+    }
+  }
+  ~WindowTitle() {
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i)
+      ::sigaction(kEndingSignals[i], &saved_[i], nullptr);
+    title_fd = -1;
+    std::fputs(kTitleBack, out_);
+    std::fflush(out_);
+  }
+  WindowTitle(const WindowTitle&) = delete;
+  WindowTitle& operator=(const WindowTitle&) = delete;
+
+ private:
+  std::FILE* out_;
+  struct sigaction saved_[std::size(kEndingSignals)];
+};
 
 // A progress line. Where stdout is closed or full the line is lost; the run,
 // and the file, go on.
@@ -31,16 +86,11 @@ SynthJob piece_job() {
 
 int run_synth(std::FILE* out, std::FILE* err, const SynthJob& job) {
   // The title is set only where the terminal can give its own back at the end.
-  const bool title = ::isatty(::fileno(out)) && title_can_be_given_back();
-  if (title) std::fprintf(out, "\033[22;0t\033]2;%s\007", kTitle);
+  std::optional<WindowTitle> title;
+  if (::isatty(::fileno(out)) && title_can_be_given_back()) title.emplace(out);
   say(out, "Morvane   SoftSynthe traceur spectral");
   say(out, "Synthe");
-  const int status = synthesize(out, err, job);
-  if (title) {
-    std::fputs("\033[23;0t", out);
-    std::fflush(out);
-  }
-  return status;
+  return synthesize(out, err, job);
 }
 
 int synthesize(std::FILE* out, std::FILE* err, const SynthJob& job) {

@@ -137,14 +137,22 @@ bool close_checked(int fd, bool ok, int& saved_errno) {
   return ok;
 }
 
-// A name for a link to fd next to target, unique at the moment it is made.
+// A name for a link to fd next to target, unique at the moment it is made. It
+// is short whatever the target's name, so that a name near the filesystem's
+// limit of 255 bytes can still be replaced.
 std::string link_name(const std::string& target, int attempt) {
   timespec now;
   ::clock_gettime(CLOCK_MONOTONIC, &now);
-  char suffix[64];
-  std::snprintf(suffix, sizeof suffix, ".%d-%ld-%d", static_cast<int>(::getpid()),
-                static_cast<long>(now.tv_nsec), attempt);
-  return target + suffix;
+  char name[64];
+  std::snprintf(name, sizeof name, ".synth-%x-%lx-%d", static_cast<unsigned>(::getpid()),
+                static_cast<unsigned long>(now.tv_nsec), attempt);
+  return directory_prefix(target) + name;
+}
+
+// The directory refused a rename over the target that we may write: a sticky
+// directory (such as /tmp) lets only the file's owner replace it.
+bool rename_refused(int err, const Existing& old) {
+  return (err == EPERM || err == EACCES) && old.exists && S_ISREG(old.st.st_mode);
 }
 
 enum class Outcome { kDone, kFailed, kUnsupported, kDirectoryClosed };
@@ -184,7 +192,7 @@ Outcome write_unnamed(const std::string& target, const Existing& old, int& err) 
     err = errno;
     ::unlink(temp.c_str());
     ::close(fd);
-    return Outcome::kFailed;
+    return rename_refused(err, old) ? Outcome::kDirectoryClosed : Outcome::kFailed;
   }
   if (!ok) err = errno;
   int close_err = 0;
@@ -196,7 +204,7 @@ Outcome write_unnamed(const std::string& target, const Existing& old, int& err) 
 // signals are held from its creation to its rename, so it is never left.
 Outcome write_named(const std::string& target, const Existing& old, int& err) {
   HeldSignals held;
-  std::string temp = target + ".XXXXXX";
+  std::string temp = directory_prefix(target) + ".synth-XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     err = errno;
@@ -204,11 +212,14 @@ Outcome write_named(const std::string& target, const Existing& old, int& err) {
   }
   bool ok = take_over_attributes(fd, old) && write_all(fd, image_bytes(), wav_image.size());
   ok = close_checked(fd, ok, err);
+  bool refused = false;
   if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
     ok = false;
     err = errno;
+    refused = rename_refused(err, old);
   }
   if (!ok) ::unlink(temp.c_str());
+  if (refused) return Outcome::kDirectoryClosed;
   return ok ? Outcome::kDone : Outcome::kFailed;
 }
 
@@ -266,6 +277,22 @@ Outcome write_in_place(const std::string& target, int& err) {
   return ok ? Outcome::kDone : Outcome::kFailed;
 }
 
+// A device or a pipe at the path: the bytes are written into it, nothing is
+// replaced (a pipe waits for its reader, as the shell's redirection does).
+bool write_into(const char* path, std::string& error) {
+  const int fd = ::open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  int err = 0;
+  if (!close_checked(fd, write_all(fd, image_bytes(), wav_image.size()), err)) {
+    error = std::strerror(err);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void fill_wav_header() {
@@ -299,13 +326,25 @@ void smooth_samples() {
 }
 
 bool write_wav(const char* path, std::string& error, WavTempFile temp_file) {
+  // Only a regular file is ever replaced. A device or a pipe is written into,
+  // as the shell's "> name" would write it; anything else is refused.
+  struct stat there;
+  if (::stat(path, &there) == 0 && !S_ISREG(there.st_mode)) {
+    if (S_ISCHR(there.st_mode) || S_ISBLK(there.st_mode) || S_ISFIFO(there.st_mode))
+      return write_into(path, error);
+    error = S_ISDIR(there.st_mode) ? std::strerror(EISDIR)
+                                   : "it is not a regular file, a device or a pipe";
+    return false;
+  }
   std::string target = path;
   if (!follow_links(target, error)) return false;
   Existing old;
   if (::stat(target.c_str(), &old.st) == 0) {
     old.exists = true;
-    if (S_ISDIR(old.st.st_mode)) {
-      error = std::strerror(EISDIR);
+    // A file that opening for writing would refuse is not replaced either
+    // (root may write any file, and keeps doing so).
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+      error = std::strerror(errno);
       return false;
     }
   }

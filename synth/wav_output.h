@@ -41,5 +41,8 @@ enum class WavTempFile {
 // size has been reserved. The ending signals are held back only while a name
 // that could be left behind exists or the file is being rewritten in place.
 // On failure path is left as it was, no temporary file remains, and error
-// says why.
+// says why. A file the user may not write is not replaced (root excepted, as
+// for opening it). Only a regular file is ever replaced: a device or a pipe at
+// path is written into, and anything else there (a directory, a socket) is
+// refused.
 bool write_wav(const char* path, std::string& error, WavTempFile temp_file = WavTempFile::kUnnamed);

@@ -1,7 +1,10 @@
 // synth on a terminal: the window title is set (and given back), and the five
 // lines follow; and with nowhere to print, the file is still written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,7 +17,7 @@ namespace {
 
 TEST(SynthOnATerminal, SetsTheTitleAndPrintsTheFiveLines) {
   TempDir dir;
-  PtySession s({SYNTH_PATH}, dir.path().string(), 80, 24);
+  PtySession s({SYNTH_PATH}, dir.path().string(), 80, 24, {"XTERM_VERSION=XTerm(379)"});
   const int status = s.wait(20000);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -32,6 +35,43 @@ TEST(SynthOnATerminal, NoTitleWhereItCannotBeGivenBack) {
   PtySession s({SYNTH_PATH}, dir.path().string(), 80, 24, {"TERM=screen", "TMUX"});
   ASSERT_EQ(s.wait(20000), 0);
   EXPECT_EQ(s.output().find("\033]2;"), std::string::npos);
+}
+
+// A signal that ends synth while its title is up gives the terminal its own
+// title back first. synth is held writing into a pipe nobody reads yet.
+TEST(SynthOnATerminal, AnEndingSignalGivesTheTitleBack) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    TempDir dir;
+    const std::string fifo = (dir / "pipe.wav").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    PtySession s({SYNTH_PATH, "-o", fifo, "hi"}, dir.path().string(), 80, 24,
+                 {"XTERM_VERSION=XTerm(379)"});
+    for (int i = 0; i < 100 && s.output().find("Calcule terminer") == std::string::npos; ++i)
+      s.pump(50);
+    ASSERT_NE(s.output().find("\033]2;"), std::string::npos) << "the title is up";
+    s.signal(sig);
+    const int status = s.wait(5000);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_NE(s.output().find("\033[23;0t"), std::string::npos) << "the title given back";
+  }
+}
+
+// A file size limit makes the write fail with a reason, not end synth
+// part-way, and leaves the old file and no temporary one.
+TEST(SynthOutput, AFileSizeLimitIsReportedAndLeavesNothingBehind) {
+  TempDir dir;
+  write_file(dir / "old.wav", "old");
+  const std::string cmd = "cd '" + dir.path().string() + "' && ulimit -f 100 && '" + SYNTH_PATH +
+                          "' -o old.wav hi 2> err; echo $? > status";
+  std::system(cmd.c_str());
+  EXPECT_EQ(read_file(dir / "status"), "1\n");
+  EXPECT_NE(read_file(dir / "err").find("File too large"), std::string::npos);
+  EXPECT_EQ(read_file(dir / "old.wav"), "old");
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 3) << "old.wav, err, status and nothing else";
 }
 
 // A reader that goes away, or a full output, loses the lines, not the file.

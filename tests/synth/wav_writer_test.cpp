@@ -3,11 +3,16 @@
 // child process, as root and as an unprivileged user where the test runs as root.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -106,6 +111,8 @@ struct Case {
   const char* written = kName;
   mode_t mode = 0;                   // the mode the written file must have; 0: not checked
   std::set<std::string> after = {};  // the directory's entries afterwards; empty: just kName
+  // The directory and the file stay root's, the directory sticky (like /tmp).
+  bool roots_sticky_directory = false;
 };
 
 TEST(WavWriter, ReplacesTheFileAsOpeningItForWritingWould) {
@@ -118,8 +125,8 @@ TEST(WavWriter, ReplacesTheFileAsOpeningItForWritingWould) {
   };
   const Case cases[] = {
       {"new file", [](const fs::path&) {}, false, false, true, true, kName, 0644},
-      {"existing 0444 file keeps its mode", file(kName, 0444), false, false, true, true, kName,
-       0444},
+      {"existing 0444 file: root replaces it keeping its mode, a user may not", file(kName, 0444),
+       false, false, true, false, kName, 0444},
       {"existing 0600 file keeps its mode", file(kName, 0600), false, false, true, true, kName,
        0600},
       {"symlink: the target is written, the link stays",
@@ -153,6 +160,8 @@ TEST(WavWriter, ReplacesTheFileAsOpeningItForWritingWould) {
       {"full disk", file(kName, 0644), false, true, false, false},
       {"directory in the file's place",
        [](const fs::path& dir) { fs::create_directory(dir / kName); }, false, false, false, false},
+      {"sticky directory, root's file writable by all: a user rewrites it in place",
+       file(kName, 0666), false, false, true, true, kName, 0666, {}, true},
   };
   ::umask(022);
   for (WavTempFile kind : {WavTempFile::kUnnamed, WavTempFile::kNamed}) {
@@ -165,7 +174,12 @@ TEST(WavWriter, ReplacesTheFileAsOpeningItForWritingWould) {
         const fs::path dir = tmp / "run";
         fs::create_directory(dir);
         c.setup(dir);
-        if (who == Who::kUser) give_to_user(dir);
+        if (c.roots_sticky_directory) {
+          if (::geteuid() != 0) continue;  // needs a file of another user
+          ::chmod(dir.c_str(), 01777);
+        } else if (who == Who::kUser) {
+          give_to_user(dir);
+        }
         if (c.read_only_dir) ::chmod(dir.c_str(), 0555);
         const bool dir_entry_was_file = fs::is_regular_file(fs::symlink_status(dir / kName));
         const std::string before = fs::is_regular_file(dir / c.written) ? read_file(dir / c.written)
@@ -202,6 +216,66 @@ TEST(WavWriter, ReplacesTheFileAsOpeningItForWritingWould) {
         }
       }
     }
+  }
+}
+
+// A user-named path that holds no regular file: a device or a pipe is written
+// into and stays what it was; a socket is refused and stays too.
+TEST(WavWriter, WritesIntoADeviceOrAPipeAndReplacesNothingElse) {
+  const std::string want = image();
+  TempDir tmp;
+  {
+    SCOPED_TRACE("a pipe: its reader gets the file");
+    const fs::path fifo = tmp / "pipe.wav";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    std::string got;
+    std::thread reader([&] { got = read_file(fifo); });
+    std::string error;
+    EXPECT_TRUE(write_wav(fifo.c_str(), error)) << error;
+    reader.join();
+    EXPECT_TRUE(got == want);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+  }
+  {
+    SCOPED_TRACE("a character device (a copy of /dev/null)");
+    const fs::path null = tmp / "null";
+    if (::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+      std::printf("no device node could be made here (%s): that case is not run\n",
+                  std::strerror(errno));
+    } else {
+      std::string error;
+      EXPECT_TRUE(write_wav(null.c_str(), error)) << error;
+      EXPECT_TRUE(fs::is_character_file(null)) << "still the device";
+    }
+  }
+  {
+    SCOPED_TRACE("a socket is refused");
+    const fs::path socket_path = tmp / "socket.wav";
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socket_path.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    std::string error;
+    EXPECT_FALSE(write_wav(socket_path.c_str(), error));
+    EXPECT_EQ(error, "it is not a regular file, a device or a pipe");
+    EXPECT_TRUE(fs::is_socket(socket_path));
+    ::close(fd);
+  }
+}
+
+// The temporary name does not grow with the target's, so any name the
+// filesystem takes can be replaced.
+TEST(WavWriter, ANameNearTheLimitCanBeReplaced) {
+  const std::string want = image();
+  for (WavTempFile kind : {WavTempFile::kUnnamed, WavTempFile::kNamed}) {
+    TempDir tmp;
+    const fs::path path = tmp / (std::string(251, 'n') + ".wav");
+    write_file(path, kOld);
+    std::string error;
+    EXPECT_TRUE(write_wav(path.c_str(), error, kind)) << error;
+    EXPECT_TRUE(read_file(path) == want);
+    EXPECT_EQ(entries(tmp.path()).size(), 1u);
   }
 }
 
