@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <utility>
 
 #include "common/quote.h"
 #include "common/utf8.h"
@@ -42,13 +43,54 @@ bool decode_locale(std::string_view s, std::u32string& out, size_t& bad) {
   return true;
 }
 
+// The Latin-1 capitals that a letter and a combining mark make (the small
+// letters are the same, 0x20 on): a text typed or pasted in decomposed form
+// (e + U+0301) is drawn as its composed form (é), which the font has.
+struct Composition {
+  char32_t base, mark, composed;
+};
+constexpr Composition kCapitals[] = {
+    {U'A', 0x300, 0xC0}, {U'A', 0x301, 0xC1}, {U'A', 0x302, 0xC2}, {U'A', 0x303, 0xC3},
+    {U'A', 0x308, 0xC4}, {U'A', 0x30A, 0xC5}, {U'C', 0x327, 0xC7}, {U'E', 0x300, 0xC8},
+    {U'E', 0x301, 0xC9}, {U'E', 0x302, 0xCA}, {U'E', 0x308, 0xCB}, {U'I', 0x300, 0xCC},
+    {U'I', 0x301, 0xCD}, {U'I', 0x302, 0xCE}, {U'I', 0x308, 0xCF}, {U'N', 0x303, 0xD1},
+    {U'O', 0x300, 0xD2}, {U'O', 0x301, 0xD3}, {U'O', 0x302, 0xD4}, {U'O', 0x303, 0xD5},
+    {U'O', 0x308, 0xD6}, {U'U', 0x300, 0xD9}, {U'U', 0x301, 0xDA}, {U'U', 0x302, 0xDB},
+    {U'U', 0x308, 0xDC}, {U'Y', 0x301, 0xDD}};
+
+char32_t compose(char32_t base, char32_t mark) {
+  if (base == U'y' && mark == 0x308) return 0xFF;  // ÿ: its capital is not Latin-1
+  for (const Composition& c : kCapitals) {
+    if (c.mark != mark) continue;
+    if (c.base == base) return c.composed;
+    if (c.base + 0x20 == base) return c.composed + 0x20;
+  }
+  return 0;
+}
+
+void compose_marks(std::u32string& text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (char32_t c : text) {
+    const char32_t composed = out.empty() ? 0 : compose(out.back(), c);
+    if (composed != 0)
+      out.back() = composed;
+    else
+      out.push_back(c);
+  }
+  text = std::move(out);
+}
+
 }  // namespace
 
 bool decode_text(std::string_view bytes, std::u32string& text, std::string& error) {
   text.clear();
   size_t bad = 0;
   const bool utf8 = locale_reads_utf8();
-  if (utf8 ? decode_utf8(bytes, text, bad) : decode_locale(bytes, text, bad)) return true;
+  if (utf8 ? decode_utf8(bytes, text, bad) : decode_locale(bytes, text, bad)) {
+    compose_marks(text);
+    return true;
+  }
   char what[96];
   std::snprintf(what, sizeof what, "the text is not %s (byte 0x%02X at byte %zu)",
                 utf8 ? "UTF-8" : "in the locale's character set",

@@ -13,7 +13,21 @@ int utf8_length(unsigned char b) {
   if (b >= 0xC0) return 2;
   return 1;
 }
+
+bool continues_utf8(unsigned char b) {
+  return (b & 0xC0) == 0x80;
+}
 }  // namespace
+
+int KeyParser::character_length(int at, bool waited) const {
+  const int n = utf8_length(queue_[at]);
+  // The character's bytes so far; a byte that cannot continue it (an ESC
+  // included) ends it there, so a broken character never swallows a key.
+  int have = 1;
+  while (have < n && at + have < size_ && continues_utf8(queue_[at + have])) ++have;
+  if (have < n && at + have == size_ && !waited) return 0;  // the rest may be on its way
+  return have;
+}
 
 int KeyParser::add(const char* bytes, int count, int64_t now_ms) {
   const int n = count < room() ? count : room();
@@ -35,11 +49,8 @@ KeyParser::Key KeyParser::next(int64_t now_ms) {
   const bool waited = now_ms - last_at_ >= kEscapeWaitMs;
   const unsigned char c = queue_[0];
   if (c != kEsc) {
-    int n = utf8_length(c);
-    if (n > size_) {
-      if (!waited) return Key{Kind::kNone, 0};
-      n = size_;  // a character cut short: taken as it stands
-    }
+    const int n = character_length(0, waited);
+    if (n == 0) return Key{Kind::kNone, 0};
     return take(n, c == kCtrlL ? Kind::kRedraw : Kind::kOther);
   }
   if (size_ == 1) return waited ? take(1, Kind::kEscape) : Key{Kind::kNone, 0};
@@ -59,7 +70,7 @@ KeyParser::Key KeyParser::next(int64_t now_ms) {
     return waited ? take(size_, Kind::kOther) : Key{Kind::kNone, 0};
   }
   // Alt+key: ESC and one character.
-  const int n = 1 + utf8_length(c2);
-  if (n > size_) return waited ? take(size_, Kind::kOther) : Key{Kind::kNone, 0};
-  return take(n, Kind::kOther);
+  const int n = character_length(1, waited);
+  if (n == 0) return Key{Kind::kNone, 0};
+  return take(1 + n, Kind::kOther);
 }

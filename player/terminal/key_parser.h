@@ -43,4 +43,7 @@ class KeyParser {
   int64_t last_at_ = 0;  // when the last bytes arrived
 
   Key take(int count, Kind kind);
+  // Bytes of the character that starts at queue_[at]; 0 while it is unfinished
+  // and more may still come.
+  int character_length(int at, bool waited) const;
 };

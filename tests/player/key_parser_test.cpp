@@ -56,6 +56,10 @@ TEST(KeyParser, OneKeyPerPollAndOnlyALoneEscapeIsTheEscapeKey) {
       {"Escape pressed twice", {{"\033\033", 0}}, 300, {E, E}},
       {"a two-byte character is one key", {{"\xC3\xA9", 0}}, 300, {O}},
       {"Ctrl-L redraws", {{"\x0C", 0}}, 100, {L}},
+      {"a broken character does not swallow the Escape behind it", {{"\xC3\033", 0}}, 300, {O, E}},
+      {"nor a broken three-byte one", {{"\xE2\x80\033", 0}}, 300, {O, E}},
+      {"Alt with a broken character, then Escape", {{"\033\xC3\033", 0}}, 300, {O, E}},
+      {"a character split across reads", {{"\xE2", 0}, {"\x82\xAC", 20}}, 300, {O}},
   };
   for (const Case& c : cases) EXPECT_EQ(keys_taken(c.reads, c.end_ms), c.want) << c.what;
 }

@@ -210,6 +210,11 @@ TEST(SynthCommandLine, RefusesWhatItCannotDrawOrParse) {
       {{too_long}, 2, "too long: it needs 321.0 s of sound and 180 s is the most; its first 223 "
                       "characters fit"},
       {{"-o", "missing/x.wav", "hi"}, 1, "cannot write \"missing/x.wav\": No such file"},
+      // What the user typed is shown with nothing in it that could drive the terminal.
+      {{"-o", "missing/\x1b]2;x\a.wav", "hi"}, 1, "cannot write \"missing/\\e]2;x\\a.wav\""},
+      {{"-\x1b"}, 2, "unknown option '-\\e'"},
+      {{"a\xE2\x80\xAE" "b"}, 2, "no glyph for \"U+202E\""},
+      {{"\xCC\x81"}, 2, "no glyph for \"U+0301\""},
   };
   for (const Case& c : cases) {
     TempDir tmp;
@@ -220,6 +225,22 @@ TEST(SynthCommandLine, RefusesWhatItCannotDrawOrParse) {
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     EXPECT_EQ(entries(dir), 0u) << c.err;
   }
+}
+
+// A letter and a combining accent draw the composed letter the font has.
+TEST(SynthCommandLine, DecomposedAccentsAreDrawnAsTheComposedLetters) {
+  TempDir tmp;
+  std::string files[2];
+  const std::vector<std::string> texts[2] = {{"-o", "f.wav", "\xC3\xA9t\xC3\xA9 \xC3\x87" "a"},
+                                             {"-o", "f.wav", "e\xCC\x81te\xCC\x81 C\xCC\xA7" "a"}};
+  for (int i = 0; i < 2; ++i) {
+    const fs::path dir = tmp / std::to_string(i);
+    fs::create_directory(dir);
+    const RunResult r = run_in(dir, Fault::kNone, texts[i]);
+    ASSERT_EQ(r.status, 0) << r.err;
+    files[i] = read_file(dir / "f.wav");
+  }
+  EXPECT_TRUE(files[0] == files[1]);
 }
 
 TEST(SynthCommandLine, HelpAndVersionGoToStdout) {
