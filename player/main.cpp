@@ -1,25 +1,36 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
 
 #include "common/quote.h"
+#include "common/standard_descriptors.h"
 #include "player/clock.h"
 #include "player/run_player.h"
 #include "player/sound/sound_engine.h"
 #include "player/terminal/terminal_console.h"
 
 int main(int argc, char** argv) {
+  const unsigned closed = open_closed_standard_descriptors();
   ShowSound sound;
   const int done = read_player_command_line(argc, argv, sound, stdout, stderr);
   if (done >= 0) return done;
+  if (sound.whole_sound && std::strcmp(sound.path, "-") == 0 && (closed & 1u) != 0) {
+    std::fputs("player: cannot read a sound from standard input: it is closed\n", stderr);
+    return 1;
+  }
   std::setlocale(LC_CTYPE, "");  // the terminal's character set
   std::string why;
   if (!terminal_is_usable(why)) {
     std::fprintf(stderr, "player: %s; run it in an 80x50 terminal\n", why.c_str());
     return 2;
+  }
+  if (!claim_terminal(why)) {
+    std::fprintf(stderr, "player: %s\n", why.c_str());
+    return 1;
   }
   use_console_device(terminal_console());
   use_audio_engine(sound_engine());
@@ -40,6 +51,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   console_device().close();
+  if (terminal_lost()) {
+    std::fputs("player: the terminal hung up\n", stderr);
+    return 1;
+  }
   if (const char* why = sound_silent_reason())
     std::fprintf(stderr, "player: the sound was silent: %s\n", quote_for_terminal(why).c_str());
   return status;

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <new>
 
+#include "common/standard_descriptors.h"
 #include "synth/synth_program.h"
 
 int main(int argc, char** argv) {
+  open_closed_standard_descriptors();
   // The text arrives in the terminal's character set.
   std::setlocale(LC_CTYPE, "");
   // A reader that goes away (synth | head -1) must not end the run before

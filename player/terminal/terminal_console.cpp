@@ -1,6 +1,7 @@
 #include "player/terminal/terminal_console.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -15,11 +16,13 @@
 #include <cstring>
 #include <string>
 
+#include "common/quote.h"
 #include "common/terminal_title.h"
 #include "player/clock.h"
 #include "player/console/cell_shader.h"
 #include "player/terminal/ansi_encoder.h"
 #include "player/terminal/key_parser.h"
+#include "player/terminal/terminal_claim.h"
 
 namespace {
 
@@ -39,6 +42,10 @@ constexpr int kResizeWaitMs = 150;
 constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGPIPE, SIGALRM, SIGUSR1,
                                   SIGUSR2, SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ, SIGIO,   SIGSYS,
                                   SIGTRAP, SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,  SIGABRT};
+
+// The stops that can be caught: Ctrl-Z, and a background job's reading from or
+// writing to the terminal (also sent by kill).
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 // Signals that the frame loop acts on between frames.
 volatile sig_atomic_t pending_stop = 0;
@@ -77,6 +84,28 @@ struct Restore {
 };
 
 Restore restore;
+
+// Holds back the job-control stops of a background process for the time of a
+// restore: with them held, a process that is no longer in the foreground
+// (killed while stopped in the background, and continued) still gives the
+// terminal back instead of being stopped inside its own handler for good.
+// Async-signal-safe.
+class BackgroundStopsHeld {
+ public:
+  BackgroundStopsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTTOU);
+    sigaddset(&set, SIGTTIN);
+    ::pthread_sigmask(SIG_BLOCK, &set, &saved_);
+  }
+  ~BackgroundStopsHeld() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+  BackgroundStopsHeld(const BackgroundStopsHeld&) = delete;
+  BackgroundStopsHeld& operator=(const BackgroundStopsHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
 
 // Writes all of data, waiting on poll (within wait_ms in all) where the
 // terminal takes no more for now. False when the terminal is gone or stayed
@@ -126,6 +155,7 @@ void give_back_for_good() {
     return;
   }
   if (restore.screen_taken.exchange(0) == 1) {
+    BackgroundStopsHeld held;
     if (restore.have_saved) ::tcsetattr(restore.in, TCSANOW, &restore.saved);
     const RestoreBytes& b = restore.buffers[restore.current.load()];
     write_within(restore.out, b.bytes, b.size, kRestoreWaitMs);
@@ -177,6 +207,7 @@ struct Terminal {
   bool asked_size = false;  // a smaller terminal was asked to become 80 x 50
   int old_columns = 0, old_rows = 0;
   bool redraw = true;    // next present draws every cell
+  bool lost = false;     // the terminal hung up, or the job can never have it back
   ConsoleFrame shown{};  // what the screen shows now
   timespec next_present{};
   int64_t last_present_ms = 0;
@@ -304,12 +335,20 @@ void take_screen(bool set_title) {
 // Gives the screen back for a while (a stop): the same bytes as at the end.
 void give_screen_back_for_now() {
   if (restore.screen_taken.exchange(0) == 0) return;
+  BackgroundStopsHeld held;
   const RestoreBytes& b = restore.buffers[restore.current.load()];
   write_within(term.out, b.bytes, b.size, kRestoreWaitMs);
   if (restore.have_saved) ::tcsetattr(term.in, TCSANOW, &restore.saved);
 }
 
 void on_resumed(int64_t stopped_at, bool gave_back) {
+  pending_continue = 0;
+  // Continued in the background (bg): the screen is not ours to draw on until
+  // the job is brought to the foreground again; it waits stopped.
+  if (term.in >= 0 && !wait_for_foreground(term.in)) {
+    term.lost = true;
+    return;
+  }
   pending_continue = 0;
   const int64_t stopped = now_ms() - stopped_at;
   if (stopped > 0) leave_out_of_clock(static_cast<uint32_t>(stopped));
@@ -328,6 +367,7 @@ void handle_signals() {
     ::raise(SIGTSTP);  // stops here until SIGCONT
     install(SIGTSTP, on_stop_signal, 0);
     on_resumed(stopped_at, true);
+    pending_stop = 0;  // a stop our own restore drew in the background is over too
   }
   if (pending_continue != 0) {
     // Stopped by someone else (SIGSTOP, a debugger): the shell may have
@@ -370,10 +410,19 @@ void read_keys() {
   char buf[64];
   while (term.keys.room() > 0) {
     pollfd p{term.in, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) return;
+    if (::poll(&p, 1, 0) <= 0) return;
+    // A terminal that hung up (its window closed) reads as an end or an error
+    // for good, whether or not a SIGHUP came with it: the show ends.
+    if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (p.revents & POLLIN) == 0) {
+      term.lost = true;
+      return;
+    }
+    if ((p.revents & POLLIN) == 0) return;
     const int want = term.keys.room() < static_cast<int>(sizeof buf) ? term.keys.room()
                                                                      : static_cast<int>(sizeof buf);
     const ssize_t n = ::read(term.in, buf, static_cast<size_t>(want));
+    if (n < 0 && errno == EIO) term.lost = true;
+    if (n == 0 && (p.revents & POLLHUP) != 0) term.lost = true;
     if (n <= 0) return;
     term.keys.add(buf, static_cast<int>(n), now_ms());
   }
@@ -441,7 +490,28 @@ bool terminal_is_usable(std::string& why) {
     why = "this terminal (TERM=dumb) has no colours or cursor positioning";
     return false;
   }
+  if (!terminfo_knows(name)) {
+    why = "the terminal kind TERM=" + quote_for_terminal(name) +
+          " is not in the terminfo database, so what it can do is unknown (set TERM to your "
+          "terminal's kind, such as xterm-256color)";
+    return false;
+  }
   return true;
+}
+
+bool claim_terminal(std::string& why) {
+  // Keys come from the terminal the picture goes to; a job in the background
+  // waits to be brought to the foreground before it reads the settings it
+  // will give back.
+  if (!wait_for_foreground(STDOUT_FILENO)) {
+    why = "this terminal belongs to another job, and this one cannot wait for it";
+    return false;
+  }
+  return lock_terminal(STDOUT_FILENO, why);
+}
+
+bool terminal_lost() {
+  return term.lost;
 }
 
 void init_console() {
@@ -473,7 +543,9 @@ void init_console() {
   ::sigaltstack(&alt, nullptr);
   for (int sig : kEndingSignals)
     install(sig, on_ending_signal, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
-  install(SIGTSTP, on_stop_signal, 0);
+  // Every stop a user or the terminal can make is taken as Ctrl-Z is: the
+  // screen is given back first.
+  for (int sig : kStopSignals) install(sig, on_stop_signal, 0);
   install(SIGWINCH, on_resize_signal, 0);
   install(SIGCONT, on_continue_signal, 0);
   std::atexit(restore_console);
@@ -505,7 +577,9 @@ bool present_frame() {
 }
 
 bool poll_escape() {
+  handle_signals();  // also while the sound opens: Ctrl-Z stops, a resize redraws
   read_keys();
+  if (term.lost) return true;
   const KeyParser::Key key = term.keys.next(now_ms());
   if (key.kind == KeyParser::Kind::kRedraw) {
     write_str("\033[0m\033[2J");  // whatever else was written on the screen goes too
@@ -546,7 +620,7 @@ void show_message_box(const char* caption, const char* text) {
           (key.byte == '\r' || key.byte == '\n' || key.byte == ' '))
         return;
     }
-    if ((p.revents & (POLLHUP | POLLERR)) != 0) return;
+    if ((p.revents & (POLLHUP | POLLERR)) != 0 || term.lost) return;
   }
 }
 
@@ -559,7 +633,7 @@ void restore_console() {
   if (term.own_in && term.in >= 0) ::close(term.in);
   term.in = -1;
   for (int sig : kEndingSignals) install(sig, SIG_DFL, 0);
-  install(SIGTSTP, SIG_DFL, 0);
+  for (int sig : kStopSignals) install(sig, SIG_DFL, 0);
   install(SIGWINCH, SIG_DFL, 0);
   install(SIGCONT, SIG_DFL, 0);
 }

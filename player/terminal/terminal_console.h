@@ -10,8 +10,17 @@
 const ConsoleDevice* terminal_console();
 
 // Whether standard output is a terminal that can show the picture: not when it
-// is no terminal, nor one whose kind is unknown (TERM unset) or dumb.
+// is no terminal, nor one whose kind is unknown (TERM unset, or a kind the
+// terminfo database does not have) or dumb.
 bool terminal_is_usable(std::string& why);
+
+// Takes the terminal for this process: waits (stopped) while the job is in the
+// background, and refuses, with why, where another player shows on it already.
+bool claim_terminal(std::string& why);
+
+// True once the terminal hung up (or the job was left in the background with
+// nothing to bring it back): the show has ended for it.
+bool terminal_lost();
 
 // The operations behind it, by their own names.
 void init_console();

@@ -26,7 +26,7 @@ class PlayerTerminalTest : public ShowFileSuite {
 };
 
 TEST_F(PlayerTerminalTest, ScreenShowsTheFrameInItsGlyphsAndColours) {
-  PtySession s({PLAYER_PATH}, show_dir(), 80, 50);
+  PtySession s({PLAYER_PATH}, show_dir(), 80, 50, {"XTERM_VERSION=XTerm(379)"});
   for (int waited = 0; waited < 3000 && s.cell(0, 49).bg != 0; waited += 10) s.pump(10);
   ASSERT_TRUE(s.running());
   EXPECT_FALSE(s.cursor_visible());

@@ -251,15 +251,24 @@ TEST_F(TerminalRestoreTest, DumbOrUnknownTerminalIsRefused) {
 // A title is set only where the terminal can give its own back, and then is.
 TEST_F(TerminalRestoreTest, TitleOnlyWhereItIsGivenBack) {
   struct Case {
+    const char* what;
     std::vector<std::string> env;
     bool title;
-  } cases[] = {{{"TERM=xterm-256color", "TMUX"}, true},
-               {{"TERM=screen", "TMUX"}, false},
-               {{"TERM=rxvt-unicode", "TMUX"}, false},
-               {{"TERM=screen", "TMUX=/tmp/tmux-0/default,1,0"}, true}};
+  } cases[] = {
+      {"xterm says who it is", {"TERM=xterm-256color", "XTERM_VERSION=XTerm(379)"}, true},
+      {"a name alone proves nothing", {"TERM=xterm-256color", "XTERM_VERSION"}, false},
+      {"Konsole borrows xterm's name and keeps no title stack",
+       {"TERM=xterm-256color", "XTERM_VERSION", "KONSOLE_VERSION=230804"}, false},
+      {"GNU screen", {"TERM=screen"}, false},
+      {"rxvt-unicode", {"TERM=rxvt-unicode"}, false},
+      {"tmux", {"TERM=screen", "TMUX=/tmp/tmux-0/default,1,0"}, true},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.env[0] + " " + c.env[1]);
-    PtySession s({PLAYER_PATH}, show_dir(), 80, 50, c.env);
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> env = {"TMUX", "STY", "KONSOLE_VERSION", "KITTY_WINDOW_ID",
+                                    "TERM_PROGRAM"};
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    PtySession s({PLAYER_PATH}, show_dir(), 80, 50, env);
     s.pump(300);
     s.send("\033");
     ASSERT_EQ(s.wait(2000), 0);
