@@ -38,6 +38,8 @@ TEST(SoundDriver, EverySettingShowsThePictureAndExplainsSilence) {
         "PULSE_SERVER=unix:" + (no_server.path() / "none").string(), "PULSE_RUNTIME_PATH"},
        "SDL_AUDIODRIVER=pulseaudio"},
       {"bogus", {"SDL_AUDIODRIVER=bogus"}, "SDL_AUDIODRIVER=bogus"},
+      // Quoted with its control characters escaped: it cannot set the title.
+      {"escape sequences", {"SDL_AUDIODRIVER=x\x1b]2;PWNED\a"}, "SDL_AUDIODRIVER=x\\e]2;PWNED\\a"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -67,6 +69,7 @@ TEST(SoundDriver, EverySettingShowsThePictureAndExplainsSilence) {
     if (c.silent_because != nullptr) {
       EXPECT_NE(all.find(c.silent_because), std::string::npos) << all;
     }
+    EXPECT_EQ(all.find('\x1b'), std::string::npos) << "no escape character in " << all;
   }
 }
 

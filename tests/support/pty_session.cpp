@@ -11,7 +11,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 
 struct PtyCallbacks {
   static int settermprop(VTermProp prop, VTermValue* val, void* user) {
@@ -99,7 +101,7 @@ PtySession::~PtySession() {
     waitpid(pid_, nullptr, 0);
   }
   vterm_free(vt_);
-  close(master_);
+  if (master_ >= 0) close(master_);
   close(slave_);
 }
 
@@ -109,7 +111,7 @@ void PtySession::pump(int ms) {
   for (;;) {
     const int64_t left = end - now_ms();
     if (left <= 0) break;
-    pollfd p{master_, POLLIN, 0};
+    pollfd p{master_, POLLIN, 0};  // after a hang-up (-1) poll only waits
     if (poll(&p, 1, static_cast<int>(left)) > 0) {
       const ssize_t n = read(master_, buf, sizeof buf);
       if (n > 0) {
@@ -124,7 +126,7 @@ void PtySession::pump(int ms) {
     if (!running()) {
       // Drain what is left, then stop.
       ssize_t n;
-      while ((n = read(master_, buf, sizeof buf)) > 0) {
+      while (master_ >= 0 && (n = read(master_, buf, sizeof buf)) > 0) {
         vterm_input_write(vt_, buf, static_cast<size_t>(n));
         output_.append(buf, static_cast<size_t>(n));
       }
@@ -147,6 +149,18 @@ void PtySession::make_terminal_nonblocking() {
 
 void PtySession::signal(int sig) {
   ::kill(pid_, sig);
+}
+
+void PtySession::hang_up() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+}
+
+std::vector<pid_t> PtySession::children() const {
+  std::vector<pid_t> pids;
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/children");
+  for (pid_t p; in >> p;) pids.push_back(p);
+  return pids;
 }
 
 void PtySession::resize(int columns, int rows) {

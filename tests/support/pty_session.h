@@ -42,6 +42,11 @@ class PtySession {
   const std::string& output() const { return output_; }
   pid_t pid() const { return pid_; }
   void signal(int sig);
+  // Closes the terminal's far end, as closing a terminal window does: the
+  // program's terminal hangs up.
+  void hang_up();
+  // The process ids of the programs a shell in the terminal has started.
+  std::vector<pid_t> children() const;
   // Changes the terminal's size, as a window resize does (the program gets SIGWINCH).
   void resize(int columns, int rows);
   // Waits for the program to end (reading its output meanwhile); returns the
