@@ -49,13 +49,18 @@ int main(int argc, char** argv) {
     console_device().close();
     std::fputs("player: out of memory\n", stderr);
     return 1;
+  } catch (const ThreadStartError& e) {
+    console_device().close();
+    std::fprintf(stderr, "player: cannot start a thread: %s (too many threads or processes)\n",
+                 e.what());
+    return 1;
   }
   console_device().close();
   if (terminal_lost()) {
     std::fputs("player: the terminal hung up\n", stderr);
     return 1;
   }
-  if (const char* why = sound_silent_reason())
+  if (const char* why = status == 0 ? sound_silent_reason() : nullptr)
     std::fprintf(stderr, "player: the sound was silent: %s\n", quote_for_terminal(why).c_str());
   return status;
 }

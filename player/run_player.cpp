@@ -80,8 +80,19 @@ int run_player(const ShowSound& sound) {
     // one's own for as long as it plays.
   } while (sound.whole_sound ? !audio.ended(stream) : t < kShowSeconds);
 
+  // A sound that could not be read to its end is not a show that went well.
+  const char* failed = audio.stream_error(stream);
+  const std::string failure = failed != nullptr ? quote_for_terminal(failed) : std::string();
   audio.set_analysis(false);
   audio.close_stream(stream);
   audio.close();
+  if (!failure.empty()) {
+    console.close();
+    std::fprintf(stderr, "player: cannot read %s to its end: %s\n",
+                 std::strcmp(sound.path, "-") == 0 ? "standard input"
+                                                   : quote_for_terminal(sound.path).c_str(),
+                 failure.c_str());
+    return kExitNoSound;
+  }
   return 0;
 }

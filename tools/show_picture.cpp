@@ -97,6 +97,7 @@ const AudioEngine kAudio{
     [](AudioStream*) { show.playing = false; },
     [] {},
     []() -> const char* { return "see above"; },
+    [](AudioStream*) -> const char* { return nullptr; },
 };
 
 const Clock kClock{[] {

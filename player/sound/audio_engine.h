@@ -31,6 +31,9 @@ struct AudioEngine {
   // Why the last open_stream gave null, in a few words ("No such file or
   // directory", "unknown file format", ...).
   const char* (*open_error)();
+  // Why the stream ended before the end of its sound (a read or decoding
+  // error), once it has ended; null when it has not, or ended whole.
+  const char* (*stream_error)(AudioStream* stream);
 };
 
 // The engine the player uses; set once where the program is wired.

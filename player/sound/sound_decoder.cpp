@@ -16,6 +16,11 @@ namespace {
 
 constexpr int kMaxChannels = 64;
 constexpr int kMaxRate = 768000;
+// Below this the resampler cannot work in bounded memory: it holds back a few
+// hundred frames of the file before it gives anything, and at 1 Hz those
+// become tens of millions of samples at once (180 MB). Nothing people listen
+// to is recorded below telephone rates (8000 Hz).
+constexpr int kMinRate = 1000;
 constexpr sf_count_t kChunkFrames = 4096;
 
 struct MemoryFile {
@@ -55,7 +60,7 @@ sf_count_t mem_tell(void* user) {
 
 // Waits until fd has something to read (or its writer is gone), asking
 // keep_going every 10 ms.
-bool wait_readable(int fd, bool (*keep_going)(), std::string& error) {
+bool wait_readable(int fd, const std::function<bool()>& keep_going, std::string& error) {
   for (;;) {
     pollfd p{fd, POLLIN, 0};
     const int n = ::poll(&p, 1, 10);
@@ -91,7 +96,9 @@ struct SoundReader::Impl {
   SDL_AudioStream* resampler = nullptr;  // null when the file is at kPlayRate
   std::vector<float> frames;             // kChunkFrames interleaved frames
   std::vector<float> mono;               // what the last read of the file gave
+  sf_count_t mono_frames = kChunkFrames;  // frames read at a time when resampling
   bool file_done = false;
+  std::string error;  // why reading or resampling stopped early
 
   ~Impl() {
     if (resampler != nullptr) SDL_FreeAudioStream(resampler);
@@ -104,9 +111,14 @@ struct SoundReader::Impl {
       error = sf_strerror(nullptr);
       return false;
     }
-    if (info.channels < 1 || info.channels > kMaxChannels || info.samplerate < 1 ||
-        info.samplerate > kMaxRate) {
-      error = "unsupported channel count or sample rate";
+    if (info.channels < 1 || info.channels > kMaxChannels) {
+      error = "it has " + std::to_string(info.channels) + " channels; at most " +
+              std::to_string(kMaxChannels) + " are read";
+      return false;
+    }
+    if (info.samplerate < kMinRate || info.samplerate > kMaxRate) {
+      error = "its sample rate is " + std::to_string(info.samplerate) + " Hz; " +
+              std::to_string(kMinRate) + " to " + std::to_string(kMaxRate) + " Hz are read";
       return false;
     }
     if (info.samplerate != kPlayRate) {
@@ -118,16 +130,26 @@ struct SoundReader::Impl {
     }
     frames.resize(static_cast<size_t>(kChunkFrames * info.channels));
     mono.reserve(kChunkFrames);
+    // What one piece becomes at the play rate stays near kChunkFrames however
+    // low the file's rate: at 1 Hz a piece of 4096 frames would become 180
+    // million samples, and the resampler would want gigabytes for them.
+    mono_frames = std::clamp<sf_count_t>(kChunkFrames * info.samplerate / kPlayRate, 1, kChunkFrames);
     return true;
+  }
+
+  // The file gave less than asked: its end, or an error, which is kept.
+  void end_of_file() {
+    file_done = true;
+    if (sf_error(file) != SF_ERR_NO_ERROR) error = sf_strerror(file);
   }
 
   // The next piece of the file, mixed down to mono at its own rate; empty at its end.
   void read_mono() {
     mono.clear();
     if (file_done) return;
-    const sf_count_t got = sf_readf_float(file, frames.data(), kChunkFrames);
+    const sf_count_t got = sf_readf_float(file, frames.data(), mono_frames);
     if (got <= 0) {
-      file_done = true;
+      end_of_file();
       return;
     }
     mono.resize(static_cast<size_t>(got));
@@ -143,7 +165,7 @@ struct SoundReader::Impl {
         if (file_done) break;
         const sf_count_t got = sf_readf_float(file, frames.data(), want);
         if (got <= 0) {
-          file_done = true;
+          end_of_file();
           break;
         }
         mix_down(frames.data(), got, info.channels, out + n);
@@ -167,6 +189,7 @@ struct SoundReader::Impl {
       if (SDL_AudioStreamPut(resampler, mono.data(), static_cast<int>(mono.size() * sizeof(float))) !=
           0) {
         file_done = true;
+        error = std::string("resampling failed: ") + SDL_GetError();
         return 0;
       }
     }
@@ -177,7 +200,7 @@ SoundReader::SoundReader() : impl_(std::make_unique<Impl>()) {}
 SoundReader::~SoundReader() = default;
 
 bool SoundReader::open_file(const char* path, bool streams, std::string& error,
-                            bool (*keep_going)()) {
+                            const std::function<bool()>& keep_going) {
   // Non-blocking, so that a named pipe cannot hang the open.
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
@@ -198,7 +221,7 @@ bool SoundReader::open_file(const char* path, bool streams, std::string& error,
   return impl_->start(sf_open_fd(fd, SFM_READ, &impl_->info, SF_TRUE), error);  // closes fd
 }
 
-bool SoundReader::open_stream(int fd, std::string& error, bool (*keep_going)()) {
+bool SoundReader::open_stream(int fd, std::string& error, const std::function<bool()>& keep_going) {
   if (::isatty(fd)) {
     error = "it is a terminal; pipe a sound into it";
     return false;
@@ -215,6 +238,10 @@ bool SoundReader::open_memory(const uint8_t* data, size_t size, std::string& err
 
 size_t SoundReader::read(float* out, size_t max) {
   return impl_->file == nullptr ? 0 : impl_->read(out, max);
+}
+
+const std::string& SoundReader::error() const {
+  return impl_->error;
 }
 
 namespace {
@@ -234,6 +261,10 @@ bool read_whole(SoundReader& reader, DecodedSound& out, std::string& error,
     const size_t got = reader.read(out.samples.data() + at, out.samples.size() - at);
     out.samples.resize(at + got);
     if (got == 0) break;
+  }
+  if (!reader.error().empty()) {
+    error = reader.error();
+    return false;
   }
   return true;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,15 +28,18 @@ class SoundReader {
   // or a pipe with nothing in it is waited for while keep_going (when not
   // null, asked every 10 ms) says yes.
   bool open_file(const char* path, bool streams, std::string& error,
-                 bool (*keep_going)() = nullptr);
+                 const std::function<bool()>& keep_going = nullptr);
   // An open descriptor read as a stream from where it stands (standard
   // input); it is not closed.
-  bool open_stream(int fd, std::string& error, bool (*keep_going)() = nullptr);
+  bool open_stream(int fd, std::string& error, const std::function<bool()>& keep_going = nullptr);
   // Bytes in memory, which must outlive the reader (tests and fuzzing).
   bool open_memory(const uint8_t* data, size_t size, std::string& error);
 
-  // Up to max samples into out; 0 at the end of the sound (or on a read error).
+  // Up to max samples into out; 0 at the end of the sound, or where reading or
+  // resampling failed, which error() then says.
   size_t read(float* out, size_t max);
+  // Why the sound ended before its end, or empty.
+  const std::string& error() const;
 
  private:
   struct Impl;

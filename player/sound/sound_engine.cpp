@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +12,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <cstring>
 #include <string>
@@ -49,18 +52,58 @@ struct SampleRing {
 struct AudioStream {
   SoundReader reader;
   SampleRing ring;
+  std::string path;      // what to open; "-" with whole_sound is standard input
+  bool whole_sound = false;
   uint64_t longest = 0;  // samples that play at most
   std::atomic<bool> stop{false};
   std::atomic<bool> decoder_done{false};
   pthread_t decoder{};
+
+  // The decoder's thread opens the sound first (a slow pipe can keep it
+  // waiting), and says here how that went.
+  enum class Opening { kWaiting, kOpened, kFailed };
+  std::mutex opening_mutex;
+  std::condition_variable opened;
+  Opening opening = Opening::kWaiting;  // under opening_mutex
+  std::string open_error;               // under opening_mutex
+  bool out_of_memory = false;           // under opening_mutex
+  // Why decoding stopped before the end; written before ring.finished.
+  std::string decode_error;
 };
 
 namespace {
 
-// The decoder thread: keeps the ring filled ahead of what was handed over,
-// and says when the sound is over. It touches nothing but its stream.
+// Opens the stream's sound on the decoder's thread; says how it went.
+bool open_sound(AudioStream* s) {
+  std::string error;
+  const auto go_on = [s] { return !s->stop.load(std::memory_order_relaxed); };
+  bool ok = false, out_of_memory = false;
+  try {
+    ok = s->whole_sound && s->path == "-"
+             ? s->reader.open_stream(STDIN_FILENO, error, go_on)
+             : s->reader.open_file(s->path.c_str(), s->whole_sound, error, go_on);
+  } catch (const std::bad_alloc&) {
+    out_of_memory = true;  // said on the frame loop's thread, which waits for this
+  }
+  {
+    const std::lock_guard<std::mutex> lock(s->opening_mutex);
+    s->opening = ok ? AudioStream::Opening::kOpened : AudioStream::Opening::kFailed;
+    s->open_error = error;
+    s->out_of_memory = out_of_memory;
+  }
+  s->opened.notify_all();
+  return ok;
+}
+
+// The decoder thread: opens the sound, keeps the ring filled ahead of what
+// was handed over, and says when the sound is over. It touches nothing but
+// its stream.
 void* decode_ahead(void* stream) {
   auto* s = static_cast<AudioStream*>(stream);
+  if (!open_sound(s)) {
+    s->decoder_done.store(true, std::memory_order_release);
+    return nullptr;
+  }
   SampleRing& ring = s->ring;
   constexpr uint64_t kPiece = 4096;
   float piece[kPiece];
@@ -80,16 +123,26 @@ void* decode_ahead(void* stream) {
       ring.slots[(written + i) % SampleRing::kCapacity].store(piece[i], std::memory_order_relaxed);
     ring.written.store(written + got, std::memory_order_release);
   }
+  s->decode_error = s->reader.error();
   ring.finished.store(true, std::memory_order_release);
   s->decoder_done.store(true, std::memory_order_release);
   return nullptr;
 }
 
+constexpr size_t kStack = 1 << 20;
+
+// Why a thread could not be started: no room for its stack is running out of
+// memory; otherwise the system's limit of threads or processes was reached.
+[[noreturn]] void thread_failed(int err) {
+  void* room = ::mmap(nullptr, kStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (room == MAP_FAILED) throw std::bad_alloc();
+  ::munmap(room, kStack);
+  throw ThreadStartError(std::strerror(err));
+}
+
 // The decoder's thread, with a stack of its own size (the codecs need little)
-// and no signals: they stay the frame loop's. Where the system has no room
-// for it, that is running out of memory.
+// and no signals: they stay the frame loop's.
 void start_decoder(AudioStream* stream) {
-  constexpr size_t kStack = 1 << 20;
   pthread_attr_t attr;
   ::pthread_attr_init(&attr);
   ::pthread_attr_setstacksize(&attr, kStack);
@@ -99,7 +152,22 @@ void start_decoder(AudioStream* stream) {
   const int err = ::pthread_create(&stream->decoder, &attr, decode_ahead, stream);
   ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
   ::pthread_attr_destroy(&attr);
-  if (err != 0) throw std::bad_alloc();
+  if (err != 0) thread_failed(err);
+}
+
+// Stops the decoder and frees the stream. A decoder blocked reading a pipe
+// that never ends or speaks is left to the end of the process, with its
+// stream, rather than waited for.
+void finish_decoder(AudioStream* stream) {
+  stream->stop.store(true, std::memory_order_relaxed);
+  for (int waited = 0; waited < 40 && !stream->decoder_done.load(std::memory_order_acquire); ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!stream->decoder_done.load(std::memory_order_acquire)) {
+    ::pthread_detach(stream->decoder);
+    return;
+  }
+  ::pthread_join(stream->decoder, nullptr);
+  delete stream;
 }
 
 // Where playback stands, shared with SDL's audio thread without a lock: the
@@ -210,6 +278,8 @@ class QuietStderr {
 
 // Why the show is silent, or empty when it is not.
 std::string silent_reason;
+// Why nothing at all can play, not even silently, or empty.
+std::string no_output_reason;
 
 void init() {
   if (engine.sdl_ready) return;
@@ -244,22 +314,50 @@ void init() {
   SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     engine.sdl_ready = true;
-    open_device();
+    if (open_device()) return;
   }
+  no_output_reason = std::string("no sound output could be started, not even a silent one (") +
+                     SDL_GetError() + ")";
 }
 
 std::string last_open_error;
 
-// Opens the sound and starts decoding it ahead on a thread of its own.
+// Opens the sound and decodes it ahead, on a thread of its own. Opening can
+// wait (a named pipe with no writer, a stream whose header comes slowly): it
+// happens on that thread, while this one asks keep_going every few
+// milliseconds, so the keys are looked at all the while.
 AudioStream* open_stream(const char* path, bool (*keep_going)(), bool whole_sound) {
+  if (!no_output_reason.empty()) {  // nothing could play it: the show would be a lie
+    last_open_error = no_output_reason;
+    return nullptr;
+  }
   auto stream = std::make_unique<AudioStream>();
+  stream->path = path;
+  stream->whole_sound = whole_sound;
   stream->longest = whole_sound ? UINT64_MAX : static_cast<uint64_t>(kShowSamples);
-  const bool opened =
-      whole_sound && std::strcmp(path, "-") == 0
-          ? stream->reader.open_stream(STDIN_FILENO, last_open_error, keep_going)
-          : stream->reader.open_file(path, whole_sound, last_open_error, keep_going);
-  if (!opened) return nullptr;
   start_decoder(stream.get());
+  std::unique_lock<std::mutex> lock(stream->opening_mutex);
+  while (stream->opening == AudioStream::Opening::kWaiting) {
+    lock.unlock();
+    const bool go_on = keep_going == nullptr || keep_going();
+    lock.lock();
+    if (!go_on && stream->opening == AudioStream::Opening::kWaiting) {
+      lock.unlock();
+      last_open_error = "interrupted";
+      finish_decoder(stream.release());
+      return nullptr;
+    }
+    stream->opened.wait_for(lock, std::chrono::milliseconds(5));
+  }
+  const bool ok = stream->opening == AudioStream::Opening::kOpened;
+  const bool out_of_memory = stream->out_of_memory;
+  last_open_error = stream->open_error;
+  lock.unlock();
+  if (!ok) {
+    finish_decoder(stream.release());
+    if (out_of_memory) throw std::bad_alloc();
+    return nullptr;
+  }
   return stream.release();
 }
 
@@ -317,18 +415,12 @@ void close_stream(AudioStream* stream) {
     if (engine.device != 0) SDL_UnlockAudioDevice(engine.device);
     engine.playing = nullptr;
   }
-  if (stream == nullptr) return;
-  // The decoder stops within a piece; one blocked reading a pipe that never
-  // ends or speaks is left to the end of the process, with its stream.
-  stream->stop.store(true, std::memory_order_relaxed);
-  for (int waited = 0; waited < 40 && !stream->decoder_done.load(std::memory_order_acquire); ++waited)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  if (!stream->decoder_done.load(std::memory_order_acquire)) {
-    ::pthread_detach(stream->decoder);
-    return;
-  }
-  ::pthread_join(stream->decoder, nullptr);
-  delete stream;
+  if (stream != nullptr) finish_decoder(stream);
+}
+
+const char* stream_error(AudioStream* stream) {
+  if (stream == nullptr || !stream->ring.finished.load(std::memory_order_acquire)) return nullptr;
+  return stream->decode_error.empty() ? nullptr : stream->decode_error.c_str();
 }
 
 void close() {
@@ -344,8 +436,8 @@ const char* open_error() {
   return last_open_error.c_str();
 }
 
-const AudioEngine kEngine{init,  open_stream,  set_analysis, play,      spectrum,
-                          ended, close_stream, close,        open_error};
+const AudioEngine kEngine{init,  open_stream,  set_analysis, play,       spectrum,
+                          ended, close_stream, close,        open_error, stream_error};
 
 }  // namespace
 

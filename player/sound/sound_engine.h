@@ -3,7 +3,16 @@
 // analyses what is being handed to the output.
 #pragma once
 
+#include <stdexcept>
+
 #include "player/sound/audio_engine.h"
+
+// The sound's thread could not be started: the system's limit of threads or
+// processes was reached (no room for its stack is std::bad_alloc instead).
+class ThreadStartError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // The spectrum's scale: a sine of amplitude A reads 1.4 A. Measured over the
 // whole show (tools/show_picture): at 1.0 the cells that the strokes light

@@ -31,6 +31,7 @@ const AudioEngine kEngine = {
     [](AudioStream*) { record("close stream"); },
     [] { record("close"); },
     []() -> const char* { return "the fake stream does not open"; },
+    [](AudioStream*) -> const char* { return active->stream_error; },
 };
 
 }  // namespace

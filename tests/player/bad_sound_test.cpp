@@ -91,6 +91,10 @@ TEST(BadSound, EachPlaysOrIsRefusedAndNoneCrashes) {
   too_long.data_size = 1 << 30;
   WavFields truncated;
   truncated.data_size = 40000;
+  WavFields one_hz;  // 20000 samples at 1 Hz: hours of sound that would need gigabytes to resample
+  one_hz.rate = 1;
+  WavFields lowest;
+  lowest.rate = 1000;
 
   struct Case {
     const char* name;
@@ -108,6 +112,8 @@ TEST(BadSound, EachPlaysOrIsRefusedAndNoneCrashes) {
       {"block-align-4", make_wav(align4, pcm), kPlays},
       {"not-a-wav", "This is not a sound file at all, only a line of text.\n", kRefused},
       {"riff-but-no-fmt", std::string("RIFF\x04\0\0\0WAVE", 12), kRefused},
+      {"rate-1-hz", make_wav(one_hz, pcm), kRefused},
+      {"rate-1000-hz", make_wav(lowest, pcm), kPlays},
   };
   for (const Case& c : cases) {
     const fs::path p = dir / c.name;

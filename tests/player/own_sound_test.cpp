@@ -3,7 +3,10 @@
 // lasts as long as its sound.
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -94,6 +97,55 @@ TEST_F(OwnSoundTest, EachFormatAndAStreamShowForAsLongAsTheSoundLasts) {
 }
 
 // What cannot be shown is named, after the box: the file and why.
+// While the player waits for a sound that comes slowly (a stream whose header
+// is not all there, a named pipe nobody writes yet), the keys still work:
+// Escape ends it at once, Ctrl-Z stops it.
+TEST_F(OwnSoundTest, KeysWorkWhileTheSoundIsAwaited) {
+  TempDir tmp;
+  const std::string fifo = (tmp / "slow.wav").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const int writer = ::open(fifo.c_str(), O_RDWR);  // holds the pipe open, as a slow writer would
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "RIFF", 4), 4);  // and the header's first bytes only
+  {
+    SCOPED_TRACE("Escape while the header of a stream comes");
+    PtySession s({"/bin/sh", "-c", "exec '" + std::string(PLAYER_PATH) + "' - < '" + fifo + "'"},
+                 dir(), 80, 50, {"SDL_AUDIODRIVER=dummy"});
+    s.pump(400);
+    s.send("\033");
+    const auto sent = std::chrono::steady_clock::now();
+    EXPECT_EQ(s.wait(3000), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(1));
+  }
+  ::close(writer);
+  {
+    SCOPED_TRACE("Ctrl-Z while a named pipe is waited for");
+    PtySession s({"/bin/sh", "-i"}, dir(), 80, 50, {"SDL_AUDIODRIVER=dummy"});
+    s.pump(200);
+    s.send("'" + std::string(PLAYER_PATH) + "' '" + fifo + "'\r");
+    s.pump(500);
+    s.send("\x1a");
+    s.pump(500);
+    s.send("jobs\r");
+    s.pump(300);
+    std::string text;
+    for (int y = 0; y < 50; ++y) text += s.row_text(y) + "\n";
+    EXPECT_NE(text.find("Stopped"), std::string::npos) << text;
+    EXPECT_TRUE(s.cursor_visible());
+    s.send("fg\r");
+    s.pump(400);
+    s.send("\033");
+    s.pump(600);
+    s.send("echo fg-status-$?\r");
+    s.pump(300);
+    text.clear();
+    for (int y = 0; y < 50; ++y) text += s.row_text(y) + "\n";
+    EXPECT_NE(text.find("fg-status-0"), std::string::npos) << text;
+    s.send("exit\r");
+    s.wait(2000);
+  }
+}
+
 TEST_F(OwnSoundTest, SaysWhichSoundCannotBeOpened) {
   const std::string player = PLAYER_PATH;
   struct Case {

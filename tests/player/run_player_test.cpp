@@ -112,6 +112,22 @@ TEST_F(RunPlayerTest, OwnSoundShowsUntilItHasBeenPlayed) {
   EXPECT_EQ(console.presents, 4001);
 }
 
+// A sound that could not be read to its end ends the show as usual, and then
+// says so with exit status 1: it was not a show that went well.
+TEST_F(RunPlayerTest, ASoundThatFailsPartWayIsReported) {
+  clock.step = 20;
+  audio.ends_after_frames = 10;
+  audio.stream_error = "Internal psf_fseek() failed.";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run_player(ShowSound{"mine\033[31m.flac", true}), kExitNoSound);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "player: cannot read mine\\e[31m.flac to its end: Internal psf_fseek() failed.\n");
+  const Log want = {"console init", "init",         "open whole mine\033[31m.flac", "analysis on",
+                    "play",         "ended",        "analysis off", "close stream",  "close",
+                    "console close"};
+  EXPECT_EQ(calls_without_frames(), want);
+}
+
 TEST(PlayerCommandLine, ChoosesTheSoundOrSaysWhy) {
   struct Case {
     std::vector<std::string> args;

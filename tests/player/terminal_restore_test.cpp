@@ -69,18 +69,37 @@ TEST_F(TerminalRestoreTest, EveryEndingSignalAndFaultGivesTheTerminalBack) {
   }
 }
 
-TEST_F(TerminalRestoreTest, OutOfMemoryGivesTheTerminalBackAndSaysSo) {
+// Out of memory, no thread to be had, no sound output at all: each is said
+// plainly after the terminal is given back, with exit status 1, never a
+// clean exit. The failures are injected, not guessed from a memory limit.
+TEST_F(TerminalRestoreTest, ResourceFailuresAreSaidAndGiveTheTerminalBack) {
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer needs far more address space than the limit leaves";
+  GTEST_SKIP() << "the fault injector cannot be preloaded ahead of AddressSanitizer's runtime";
 #else
-  // 40 MB of address space: the program starts, and the show does not fit.
-  const std::string cmd = std::string("ulimit -v 40000; exec '") + PLAYER_PATH + "'";
-  PtySession s({"/bin/sh", "-c", cmd}, show_dir(), 80, 50);
-  const int status = s.wait(5000);
-  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  expect_given_back(s);
-  EXPECT_NE(screen_text(s).find("player: out of memory"), std::string::npos) << screen_text(s);
+  struct Case {
+    const char* what;
+    std::string fault;
+    const char* said;
+  } cases[] = {
+      {"an allocation fails", "PLUMATIDE_FAIL_NEW_OVER=262144", "player: out of memory"},
+      // The first thread is the sound output's own, the second the decoder's.
+      {"the decoder's thread cannot start", "PLUMATIDE_FAIL_THREADS_FROM=2",
+       "player: cannot start a thread: "},
+      {"no sound output, not even a silent one", "PLUMATIDE_FAIL_THREADS_FROM=1",
+       "no sound output could be started"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PtySession s({PLAYER_PATH}, show_dir(), 80, 50,
+                 {"LD_PRELOAD=" + std::string(FAULT_INJECTION_PATH), c.fault, "SDL_AUDIODRIVER=dummy"});
+    s.pump(500);
+    s.send("\r");  // closes the box where there is one
+    const int status = s.wait(3000);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    expect_given_back(s);
+    EXPECT_NE(screen_text(s).find(c.said), std::string::npos) << screen_text(s);
+  }
 #endif
 }
 

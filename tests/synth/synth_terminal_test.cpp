@@ -74,6 +74,22 @@ TEST(SynthOutput, AFileSizeLimitIsReportedAndLeavesNothingBehind) {
   EXPECT_EQ(entries, 3) << "old.wav, err, status and nothing else";
 }
 
+// Out of memory is said, with exit status 1 (the failure is injected).
+TEST(SynthOutput, OutOfMemoryIsSaid) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the fault injector cannot be preloaded ahead of AddressSanitizer's runtime";
+#else
+  TempDir dir;
+  const std::string cmd = "cd '" + dir.path().string() + "' && LD_PRELOAD='" +
+                          FAULT_INJECTION_PATH + "' PLUMATIDE_FAIL_NEW_OVER=4096 '" + SYNTH_PATH +
+                          "' -o x.wav " + std::string(200, 'm') + " 2> err; echo $? > status";
+  std::system(cmd.c_str());
+  EXPECT_EQ(read_file(dir / "status"), "1\n");
+  EXPECT_EQ(read_file(dir / "err"), "synth: out of memory\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "x.wav"));
+#endif
+}
+
 // A reader that goes away, or a full output, loses the lines, not the file.
 TEST(SynthOutput, ClosedOrFullStdoutStillWritesTheFile) {
   for (const char* redirect : {"| head -c 0", "> /dev/full"}) {
