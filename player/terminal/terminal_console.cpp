@@ -530,11 +530,18 @@ void init_console() {
   // Sound libraries may print to stderr at any time; while the picture is up
   // that would land in it. Kept off the screen only when stderr is the screen.
   if (::isatty(STDERR_FILENO)) {
-    restore.saved_stderr = ::dup(STDERR_FILENO);
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null >= 0) {
-      ::dup2(null, STDERR_FILENO);
-      ::close(null);
+    // One descriptor more than we had is all this takes, so that it holds
+    // under a tight limit of open files too (ulimit -n): stderr is closed and
+    // /dev/null opened in its place, which takes the lowest free number, 2.
+    // No other thread runs yet that could take that number meanwhile.
+    restore.saved_stderr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (restore.saved_stderr >= 0) {
+      ::close(STDERR_FILENO);
+      const int null = ::open("/dev/null", O_WRONLY);
+      if (null != STDERR_FILENO) {  // no /dev/null: stderr stays what it was
+        if (null >= 0) ::close(null);
+        ::dup2(restore.saved_stderr, STDERR_FILENO);
+      }
     }
   }
   stack_t alt{};
