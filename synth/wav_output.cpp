@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/held_signals.h"
 #include "synth/stroke_renderer.h"
 
 static_assert(std::endian::native == std::endian::little,
@@ -62,23 +63,10 @@ mode_t creation_mode() {
 // Holds back the signals whose default action ends the process (and that a
 // user, a shell or a session sends) while a step runs that must not be cut in
 // two; they are delivered as soon as it is over.
-class HeldSignals {
- public:
-  HeldSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig :
-         {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF})
-      sigaddset(&set, sig);
-    ::sigprocmask(SIG_BLOCK, &set, &saved_);
-  }
-  ~HeldSignals() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-  HeldSignals(const HeldSignals&) = delete;
-  HeldSignals& operator=(const HeldSignals&) = delete;
-
- private:
-  sigset_t saved_;
-};
+HeldSignals hold_ending_signals() {
+  return HeldSignals({SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM,
+                      SIGPROF});
+}
 
 // What a path's last slash leaves before the name ("" for a bare name).
 std::string directory_prefix(const std::string& path) {
@@ -177,7 +165,7 @@ Outcome write_unnamed(const std::string& target, const Existing& old, int& err) 
   }
   char proc_path[64];
   std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
-  HeldSignals held;
+  const HeldSignals held = hold_ending_signals();
   std::string temp;
   int linked = -1;
   for (int attempt = 0; attempt < 100 && linked != 0; ++attempt) {
@@ -203,7 +191,7 @@ Outcome write_unnamed(const std::string& target, const Existing& old, int& err) 
 // A named temporary file for filesystems without unnamed ones: the ending
 // signals are held from its creation to its rename, so it is never left.
 Outcome write_named(const std::string& target, const Existing& old, int& err) {
-  HeldSignals held;
+  const HeldSignals held = hold_ending_signals();
   std::string temp = directory_prefix(target) + ".synth-XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
@@ -270,7 +258,7 @@ Outcome write_in_place(const std::string& target, int& err) {
     ::close(fd);
     return Outcome::kFailed;
   }
-  HeldSignals held;
+  const HeldSignals held = hold_ending_signals();
   bool ok = write_all(fd, image_bytes(), wav_image.size()) &&
             (st.st_size <= size || ::ftruncate(fd, size) == 0);
   ok = close_checked(fd, ok, err);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/held_signals.h"
 #include "common/quote.h"
 #include "common/terminal_title.h"
 #include "player/clock.h"
@@ -85,28 +86,6 @@ struct Restore {
 
 Restore restore;
 
-// Holds back the job-control stops of a background process for the time of a
-// restore: with them held, a process that is no longer in the foreground
-// (killed while stopped in the background, and continued) still gives the
-// terminal back instead of being stopped inside its own handler for good.
-// Async-signal-safe.
-class BackgroundStopsHeld {
- public:
-  BackgroundStopsHeld() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTTOU);
-    sigaddset(&set, SIGTTIN);
-    ::pthread_sigmask(SIG_BLOCK, &set, &saved_);
-  }
-  ~BackgroundStopsHeld() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-  BackgroundStopsHeld(const BackgroundStopsHeld&) = delete;
-  BackgroundStopsHeld& operator=(const BackgroundStopsHeld&) = delete;
-
- private:
-  sigset_t saved_;
-};
-
 // Writes all of data, waiting on poll (within wait_ms in all) where the
 // terminal takes no more for now. False when the terminal is gone or stayed
 // full. Async-signal-safe.
@@ -155,7 +134,10 @@ void give_back_for_good() {
     return;
   }
   if (restore.screen_taken.exchange(0) == 1) {
-    BackgroundStopsHeld held;
+    // With the background stops held, a process no longer in the foreground
+    // (killed while stopped in the background, and continued) still gives
+    // the terminal back instead of being stopped inside its handler for good.
+    const HeldSignals held({SIGTTOU, SIGTTIN});
     if (restore.have_saved) ::tcsetattr(restore.in, TCSANOW, &restore.saved);
     const RestoreBytes& b = restore.buffers[restore.current.load()];
     write_within(restore.out, b.bytes, b.size, kRestoreWaitMs);
@@ -335,7 +317,7 @@ void take_screen(bool set_title) {
 // Gives the screen back for a while (a stop): the same bytes as at the end.
 void give_screen_back_for_now() {
   if (restore.screen_taken.exchange(0) == 0) return;
-  BackgroundStopsHeld held;
+  const HeldSignals held({SIGTTOU, SIGTTIN});  // as in give_back_for_good
   const RestoreBytes& b = restore.buffers[restore.current.load()];
   write_within(term.out, b.bytes, b.size, kRestoreWaitMs);
   if (restore.have_saved) ::tcsetattr(term.in, TCSANOW, &restore.saved);

@@ -16,18 +16,13 @@
 
 #include "support/pty_session.h"
 #include "support/show_file.h"
+#include "support/terminal_checks.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 class HostileUseTest : public ShowFileSuite {
  protected:
-  static std::string screen_text(const PtySession& s, int rows = 50) {
-    std::string text;
-    for (int y = 0; y < rows; ++y) text += s.row_text(y) + "\n";
-    return text;
-  }
-
   // Pumps until text shows on the screen, or ms pass.
   static bool pump_until_shown(PtySession& s, const std::string& text, int ms) {
     for (int waited = 0; waited < ms; waited += 50) {
@@ -35,14 +30,6 @@ class HostileUseTest : public ShowFileSuite {
       s.pump(50);
     }
     return screen_text(s).find(text) != std::string::npos;
-  }
-
-  static void expect_given_back(const PtySession& s) {
-    EXPECT_TRUE(same_settings(s.settings_before(), s.settings_now())) << "terminal settings";
-    EXPECT_TRUE(s.cursor_visible()) << "cursor";
-    const std::string& out = s.output();
-    EXPECT_GT(static_cast<long>(out.rfind("\033[?7h")), static_cast<long>(out.rfind("\033[?7l")))
-        << "autowrap";
   }
 
   static std::string quoted_player() { return std::string("'") + PLAYER_PATH + "'"; }

@@ -18,6 +18,7 @@
 
 #include "support/pty_session.h"
 #include "support/show_file.h"
+#include "support/terminal_checks.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -26,22 +27,6 @@ namespace {
 
 class TerminalRestoreTest : public ShowFileSuite {
  protected:
-  // Settings as before, cursor shown, autowrap on (the last autowrap
-  // sequence written turns it on).
-  static void expect_given_back(const PtySession& s) {
-    EXPECT_TRUE(same_settings(s.settings_before(), s.settings_now())) << "terminal settings";
-    EXPECT_TRUE(s.cursor_visible()) << "cursor";
-    const std::string& out = s.output();
-    EXPECT_GT(static_cast<long>(out.rfind("\033[?7h")), static_cast<long>(out.rfind("\033[?7l")))
-        << "autowrap";
-  }
-
-  static std::string screen_text(const PtySession& s, int rows = 50) {
-    std::string text;
-    for (int y = 0; y < rows; ++y) text += s.row_text(y) + "\n";
-    return text;
-  }
-
   // Waits for the player to end without reading what it writes.
   static int wait_without_reading(const PtySession& s, int ms) {
     int status = -1;
