@@ -1,7 +1,6 @@
 #include "player/terminal/terminal_console.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -331,7 +330,6 @@ void on_resumed(int64_t stopped_at, bool gave_back) {
     term.lost = true;
     return;
   }
-  pending_continue = 0;
   const int64_t stopped = now_ms() - stopped_at;
   if (stopped > 0) leave_out_of_clock(static_cast<uint32_t>(stopped));
   take_screen(gave_back);
@@ -349,7 +347,6 @@ void handle_signals() {
     ::raise(SIGTSTP);  // stops here until SIGCONT
     install(SIGTSTP, on_stop_signal, 0);
     on_resumed(stopped_at, true);
-    pending_stop = 0;  // a stop our own restore drew in the background is over too
   }
   if (pending_continue != 0) {
     // Stopped by someone else (SIGSTOP, a debugger): the shell may have
@@ -547,6 +544,7 @@ bool present_frame() {
   handle_signals();
   wait_for_tick();
   handle_signals();
+  if (term.lost) return true;  // nothing more is drawn on a terminal that is gone
   const EncodeArea area = picture_area();
   const size_t size =
       encode_frame(term.redraw ? nullptr : &term.shown, console_frame, area, term.bytes);
