@@ -1,5 +1,6 @@
 #include "player/spectrogram.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -49,7 +50,18 @@ void update_spectrogram(float t) {
   const float* spectrum = audio_engine().spectrum();
   const float a = static_cast<float>(std::floor(static_cast<double>(t) * kStepsPerSecond));
   if (a > last_step) {
-    add_column(spectrum, t);
+    // Every step that is due enters, however few frames there were (a slow
+    // terminal link, a busy machine), so the time axis keeps time with the
+    // sound: one column per 1/50 s. The columns of steps a frame missed show
+    // the spectrum of now, each in the stripe colour of its own time. A step
+    // number that is not finite adds one column, as a single step does.
+    const float due = std::isfinite(a) ? std::min(a - last_step, float{kVisibleColumns}) : 1.0f;
+    const int columns = static_cast<int>(due);
+    for (int k = columns - 1; k >= 0; --k) {
+      const float at =
+          k == 0 ? t : static_cast<float>(static_cast<double>(a - static_cast<float>(k)) / kStepsPerSecond);
+      add_column(spectrum, at);
+    }
     last_step = a;
   }
   for (int x = 0; x < kVisibleColumns; ++x) {

@@ -64,6 +64,27 @@ TEST_F(RunPlayerTest, FirstColumnAppearsAtThirtyMillisecondsNotTwenty) {
   EXPECT_EQ(lit, (std::vector<bool>{false, false, true, true}));
 }
 
+// Frames 60 ms apart (a slow terminal link): three columns enter with each,
+// so the picture keeps the sound's time instead of scrolling at a third of it.
+TEST_F(RunPlayerTest, SlowFramesStillScrollAColumnPerFiftiethOfASecond) {
+  clock.step = 60;
+  for (float& b : audio.spectrum) b = 0.01f;
+  std::vector<int> columns;
+  console.on_present = [&] {
+    int lit = 0;
+    for (int x = 0; x < 80; ++x) {
+      const float* c = spectrogram_image.at(x, 10);
+      lit += c[0] != 0 || c[1] != 0 || c[2] != 0;
+    }
+    columns.push_back(lit);
+  };
+  console.escape_at_present = 5;  // t = 0.06 .. 0.30
+  EXPECT_EQ(run_player(), 0);
+  // floor(50 t) of t as a float: 0.06 lies just below 0.06, and so on; frame by
+  // frame, one column a frame, it would have been 1, 2, 3, 4, 5.
+  EXPECT_EQ(columns, (std::vector<int>{2, 5, 9, 11, 15}));
+}
+
 TEST_F(RunPlayerTest, EscapeInTheFirstPassDrawsItAndMakesNoShutdownCall) {
   console.escape_at_present = 1;
   EXPECT_EQ(run_player(), 0);

@@ -28,14 +28,16 @@ class SpectrogramTest : public ::testing::Test {
   FakeAudio audio;
 };
 
-TEST_F(SpectrogramTest, AddsAColumnOnlyWhenANewStepBegins) {
+// A column per 1/50 s step: none until a step begins, and every step that is
+// due when frames come slower than the steps (0.03 s to 0.5 s is 24 steps).
+TEST_F(SpectrogramTest, AddsAColumnForEachStepThatBegan) {
   struct Case {
     float t;
-    bool adds;
+    int adds;
   } cases[] = {
-      {0.01f, false}, {0.02f, false},  // 0.02 as a float lies just below 0.02
-      {0.03f, true},  {0.5f, true},   {0.51f, false},
-      {0.529f, true}, {-0.3f, false}, {0.529f, false},
+      {0.01f, 0}, {0.02f, 0},  // 0.02 as a float lies just below 0.02
+      {0.03f, 1}, {0.5f, 24},  {0.51f, 0},
+      {0.529f, 1}, {-0.3f, 0}, {0.529f, 0}, {0.62f, 5},
   };
   int columns = 0;
   for (const Case& c : cases) {
@@ -68,6 +70,20 @@ TEST_F(SpectrogramTest, ColourStripesByTime) {
   }
 }
 
+// Columns that a late frame adds at once are striped by their own times, as
+// they would have been frame by frame: 0.56 s is green, 0.60 s red.
+TEST_F(SpectrogramTest, CaughtUpColumnsAreStripedByTheirOwnTimes) {
+  update_spectrogram(0.55f);  // steps 1..27 at once
+  const auto channel_at = [&](int x) {
+    for (int k = 0; k < 3; ++k)
+      if (scene_buffer.at(x, 49)[k] != 0.0f) return k;
+    return -1;
+  };
+  update_spectrogram(0.60f);  // steps 28, 29, 30: 0.56, 0.58, 0.60 s
+  EXPECT_EQ(channel_at(77), 1);  // sin(2.8) = 0.33: green
+  EXPECT_EQ(channel_at(79), 0);  // sin(3.0) = 0.14: red
+}
+
 // An infinite t begins a step (floor is infinite, above any last step) but
 // its colour selector sin(5t) is NaN, which chooses no channel: the new
 // column is black. A NaN t begins no step at all.
@@ -89,7 +105,7 @@ TEST_F(SpectrogramTest, BandsRunUpTheColumnTimesThirty) {
   // The next step moves it one column left, unchanged, and never touches
   // column 80 or row 50 of the picture.
   audio.spectrum[1] = 0;
-  update_spectrogram(0.2f);
+  update_spectrogram(0.121f);  // the next step
   EXPECT_EQ(scene_buffer.at(78, 49)[1], static_cast<float>(30.0 * (1 / 3000.0f)));
   EXPECT_EQ(spectrogram_image.at(80, 10)[1], 0.0f);
   EXPECT_EQ(spectrogram_image.at(10, 50)[1], 0.0f);
