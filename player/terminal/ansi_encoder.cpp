@@ -55,6 +55,7 @@ struct Pieces {
   Piece right[kMaxColumns];     // "ESC [ n C"
   Piece left[kConsoleColumns];  // "ESC [ n D", or backspaces
   Piece down[kConsoleRows];     // "ESC [ n B", or "ESC D"
+  Piece feeds[kConsoleRows];    // the same, with line feeds where they are shorter
   Piece up[kConsoleRows];       // "ESC [ n A", or "ESC M"
   Piece reset;                  // "ESC [ 0 m": the terminal's own colours, no reverse
   Piece delete_character;       // "ESC [ P": the rest of the line moves one cell left
@@ -88,6 +89,12 @@ struct Pieces {
     left[3] = piece("\b\b\b");
     down[1] = piece("\033D");
     up[1] = piece("\033M");
+    // Where the terminal adds no carriage return to a line feed, line feeds
+    // are the shortest moves down: one byte a row, against four for CSI n B.
+    for (int n = 0; n < kConsoleRows; ++n) feeds[n] = down[n];
+    feeds[1] = piece("\n");
+    feeds[2] = piece("\n\n");
+    feeds[3] = piece("\n\n\n");
     reset = piece("\033[0m");
     delete_character = piece("\033[P");
   }
@@ -118,7 +125,6 @@ struct Pen {
   int x = kUnknown, y = kUnknown;    // the cursor's cell
   int fg = kUnknown, bg = kUnknown;  // the colours set: 0..15 or kDefaultColor
   int reverse = kUnknown;            // reverse video (SGR 7) on: 1, off: 0
-  int since_absolute = 0;            // cells written since the cursor was placed absolutely
 
   // The colours text shows in: reverse video swaps them.
   int shown_fg() const { return reverse == 1 ? bg : reverse == 0 ? fg : kUnknown; }
@@ -210,10 +216,6 @@ char* put_color_change(char* at, const ColorChange& c, Pen& pen) {
   return at;
 }
 
-// After this many cells written by relative moves, the next cell is placed
-// absolutely: a byte lost on the way disturbs at most that many cells.
-constexpr int kAbsoluteEvery = 16;
-
 enum class MoveKind { kNone, kRewrite, kRelative, kAbsolute };
 
 struct Move {
@@ -230,6 +232,7 @@ struct Frame {
   int columns;
   int left, top;                   // the terminal cell (0-based) of the picture's top-left cell
   const Piece* glyph;              // the glyphs in the terminal's character set
+  const Piece* down;               // the moves down: line feeds where they move straight down
   int16_t pending[kConsoleCells];  // index of the target still to write at a cell, or -1
 };
 
@@ -261,8 +264,8 @@ Move plan_move(const Pieces& p, const Frame& f, const Pen& pen, int x, int y, in
   best.kind = MoveKind::kAbsolute;
   best.size = p.row[y + f.top].size + p.column[x + f.left].size;
   if (pen.y == y && pen.x == x) return Move{};
-  if (pen.y == kUnknown || pen.since_absolute >= kAbsoluteEvery) return best;
-  const Piece* vertical = pen.y == y ? nullptr : pen.y < y ? &p.down[y - pen.y] : &p.up[pen.y - y];
+  if (pen.y == kUnknown) return best;
+  const Piece* vertical = pen.y == y ? nullptr : pen.y < y ? &f.down[y - pen.y] : &p.up[pen.y - y];
   const int vertical_size = vertical != nullptr ? vertical->size : 0;
   if (vertical_size >= limit) return best;
   const auto consider = [&](bool cr, const Piece* horizontal) {
@@ -300,7 +303,6 @@ char* put_move(const Pieces& p, const Frame& f, const Move& m, Pen& pen, int x, 
     case MoveKind::kAbsolute:
       at = put(at, p.row[y + f.top]);
       at = put(at, p.column[x + f.left]);
-      pen.since_absolute = 0;
       break;
   }
   pen.x = x;
@@ -317,7 +319,6 @@ char* put_cell(const Frame& f, const Target& t, const ColorChange& c, Pen& pen, 
   }
   // With autowrap off the cursor stays on the last column after it.
   pen.x = t.x + 1 < f.columns ? t.x + 1 : kUnknown;
-  ++pen.since_absolute;
   return at;
 }
 
@@ -367,7 +368,13 @@ size_t encode_frame(const ConsoleFrame* previous, const ConsoleFrame& next, Enco
   char* at = out;
   Pen pen;
   static Target targets[kConsoleCells];
-  Frame f{next, area.columns, area.left, area.top, p.glyph[static_cast<int>(area.charset)], {}};
+  Frame f{next,
+          area.columns,
+          area.left,
+          area.top,
+          p.glyph[static_cast<int>(area.charset)],
+          area.newline_moves_down ? p.feeds : p.down,
+          {}};
   std::memset(f.pending, 0xFF, sizeof f.pending);
   int count = 0;
 

@@ -28,6 +28,9 @@ struct EncodeArea {
   // left + columns at most 1024, top + rows at most 512.
   int left = 0, top = 0;
   Charset charset = Charset::kUtf8;  // the terminal's character set, for the glyphs
+  // The terminal adds no carriage return to a line feed (its output
+  // post-processing is off), so a line feed moves the cursor straight down.
+  bool newline_moves_down = false;
 };
 
 // The most bytes one frame can take: every cell with its own position,
@@ -47,9 +50,10 @@ inline constexpr size_t kEncodeBufferSize = 64 + static_cast<size_t>(kConsoleCel
 // shorter), the cursor moved right or the cells in between rewritten where
 // that is shorter, and where the picture has scrolled a row left as a whole,
 // the terminal moves the row (delete-character) and only what differs from
-// that is written. The first cell written in each row is placed with an
-// explicit cursor position, so a lost byte disturbs at most one row of one
-// frame. Uses only the 16 colours, SGR 0/7/27, CUP, CUF and DCH. Autowrap must
+// that is written. Moves are the shortest of an explicit position and the
+// relative ones (nothing is lost between us and a terminal, and a frame cut
+// short is followed by a full redraw). Uses only the 16 colours, SGR 0/7/27,
+// CUP, CUU/CUD/CUF/CUB, BS, CR, IND/RI (or LF) and DCH. Autowrap must
 // be off, so the bottom-right cell cannot scroll the screen. The terminal is
 // left with the colours (and reverse video) of the last cell drawn.
 size_t encode_frame(const ConsoleFrame* previous, const ConsoleFrame& next, EncodeArea area,

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -28,8 +29,10 @@ namespace {
 
 constexpr const char* kTitle =
     "Valdrift of Kestrel by Morvane ! (=^o^=)  fullscreen = Alt + Entrer";
-constexpr int kFrameMs = 10;  // presents are paced to 100 a second
-constexpr long kFrameNs = kFrameMs * 1'000'000L;
+// Presents are paced to a display's refresh, 60 a second: no screen shows
+// more, and every present re-shades the cells the blend is still moving.
+constexpr long kFrameNs = 1'000'000'000L / 60;
+constexpr int kFrameMs = static_cast<int>(kFrameNs / 1'000'000L);
 // How long output waits for a terminal that takes no more: a frame, and the
 // restore on the way out (which must not keep a signal from ending us).
 constexpr int kFrameWaitMs = 5000;
@@ -189,6 +192,7 @@ struct Terminal {
   int old_columns = 0, old_rows = 0;
   bool redraw = true;    // next present draws every cell
   bool lost = false;     // the terminal hung up, or the job can never have it back
+  bool raw_output = false;  // keys and picture share one terminal, its output post-processing off
   ConsoleFrame shown{};  // what the screen shows now
   timespec next_present{};
   int64_t last_present_ms = 0;
@@ -234,6 +238,7 @@ EncodeArea picture_area() {
   if (area.left + area.columns > 1024) area.left = 1024 - area.columns;
   if (area.top + area.rows > 512) area.top = 512 - area.rows;
   area.charset = term.charset;
+  area.newline_moves_down = term.raw_output;
   return area;
 }
 
@@ -260,9 +265,16 @@ void prepare_restore_bytes() {
 // reads return at once. Ctrl-C and Ctrl-Z still make their signals.
 void enter_raw_mode() {
   if (term.in < 0 || !restore.have_saved) return;
+  struct stat in_st {}, out_st {};
+  term.raw_output = ::fstat(term.in, &in_st) == 0 && ::fstat(term.out, &out_st) == 0 &&
+                    in_st.st_rdev == out_st.st_rdev;
   termios raw = restore.saved;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
+  // No output post-processing: a line feed is a plain move down, the
+  // encoder's cheapest (the restore writes its own carriage return). Only
+  // where the keys' terminal is the one the picture goes to.
+  if (term.raw_output) raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
   ::tcsetattr(term.in, TCSANOW, &raw);
@@ -545,6 +557,11 @@ bool present_frame() {
   wait_for_tick();
   handle_signals();
   if (term.lost) return true;  // nothing more is drawn on a terminal that is gone
+  // A terminal (or a link) that has not taken the last frame yet is not given
+  // another: this present is dropped, the frame loop goes on, and the next
+  // present that goes out shows the latest frame. Keys are still read.
+  pollfd room{term.out, POLLOUT, 0};
+  if (!term.redraw && ::poll(&room, 1, 0) == 0) return poll_escape();
   const EncodeArea area = picture_area();
   const size_t size =
       encode_frame(term.redraw ? nullptr : &term.shown, console_frame, area, term.bytes);

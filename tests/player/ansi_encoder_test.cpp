@@ -160,13 +160,24 @@ TEST(AnsiEncoder, SendsOnlyWhatShowsInTheFewestBytes) {
   }
 }
 
-TEST(AnsiEncoder, FullFrameEndsAtTheBottomRightCellAndRepositionsEachRow) {
-  const std::string out = encode(nullptr, filled('x', 0x07));
-  // 4000 glyphs, one colour change, one cursor position per row.
-  EXPECT_EQ(std::count(out.begin(), out.end(), 'x'), 4000);
-  EXPECT_EQ(out.rfind("\033[50;1H"), out.size() - 80 - 7);
-  EXPECT_EQ(out.find("\033["), 0u);
-  EXPECT_EQ(out.substr(out.size() - 1), "x");
+TEST(AnsiEncoder, FullFrameEndsAtTheBottomRightCellAndStartsEachRowWithTheShortestMove) {
+  const auto count = [](const std::string& out, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = out.find(what); at != std::string::npos; at = out.find(what, at + 1)) ++n;
+    return n;
+  };
+  // 4000 glyphs, one colour change; each row after the first is reached by a
+  // carriage return and a move down: index, or a line feed where that moves
+  // straight down.
+  EncodeArea feeds;
+  feeds.newline_moves_down = true;
+  for (const EncodeArea& area : {EncodeArea{}, feeds}) {
+    const std::string out = encode(nullptr, filled('x', 0x07), area);
+    EXPECT_EQ(std::count(out.begin(), out.end(), 'x'), 4000);
+    EXPECT_EQ(count(out, area.newline_moves_down ? "x\r\n" : "x\r\033D"), 49u);
+    EXPECT_EQ(out.find("\033["), 0u);
+    EXPECT_EQ(out.substr(out.size() - 1), "x");
+  }
 }
 
 TEST(AnsiEncoder, ClippedAreaDrawsOnlyWhatFits) {

@@ -76,6 +76,11 @@ TEST(EncoderScreens, RealShowFramesLookTheSameAsWithTheReference) {
   const std::vector<ConsoleFrame> frames = record_show_frames(20.0);
   const Totals totals = replay(frames, EncodeArea{}, 701);
   EXPECT_LT(totals.encoder, totals.reference);
+  // Where a line feed moves straight down (output post-processing off, as the
+  // console device sets it), the same screens in fewer bytes.
+  EncodeArea feeds;
+  feeds.newline_moves_down = true;
+  EXPECT_LT(replay(frames, feeds, 701).encoder, totals.encoder);
   // A frame that shows the same as the last one costs nothing.
   std::vector<char> bytes(kEncodeBufferSize);
   for (size_t i = 0; i < frames.size(); i += 97)
@@ -114,6 +119,9 @@ TEST(EncoderScreens, ShortcutFramesLookTheSameAsWithTheReference) {
   }
   replay(frames, EncodeArea{}, 50);
   replay(frames, EncodeArea{37, 21}, 0);
+  EncodeArea feeds;
+  feeds.newline_moves_down = true;
+  replay(frames, feeds, 50);
 }
 
 }  // namespace
