@@ -1,6 +1,7 @@
 #include "synth/synth_program.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -85,6 +86,12 @@ SynthJob piece_job() {
 }
 
 int run_synth(std::FILE* out, std::FILE* err, const SynthJob& job) {
+  // Where the sound itself goes to standard output (-o /dev/stdout), the lines
+  // go to standard error instead, so that none lands in the file.
+  struct stat file, stdout_st;
+  if (::stat(job.path, &file) == 0 && ::fstat(::fileno(out), &stdout_st) == 0 &&
+      file.st_dev == stdout_st.st_dev && file.st_ino == stdout_st.st_ino)
+    out = err;
   // The title is set only where the terminal can give its own back at the end.
   std::optional<WindowTitle> title;
   if (::isatty(::fileno(out)) && title_can_be_given_back()) title.emplace(out);

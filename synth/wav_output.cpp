@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <linux/magic.h>
 #include <unistd.h>
 
 #include <bit>
@@ -74,23 +76,47 @@ std::string directory_prefix(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+enum class Links { kFollowed, kRefused, kMagic };
+
+// Whether a symlink may be followed: not where the kernel's protection against
+// planted links (fs.protected_symlinks) would refuse it, whatever that
+// setting is here: a link in a sticky directory that anyone may write (such as
+// /tmp) is followed only when it is ours or the directory owner's.
+bool may_follow(const std::string& link, const struct stat& link_st) {
+  const std::string prefix = directory_prefix(link);
+  struct stat dir;
+  if (::stat(prefix.empty() ? "." : prefix.c_str(), &dir) != 0) return false;
+  const bool open_to_all = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+  return !open_to_all || link_st.st_uid == ::geteuid() || link_st.st_uid == dir.st_uid;
+}
+
 // Follows symlinks to the file that opening path for writing would write: an
-// existing file, or the name a dangling link would create.
-bool follow_links(std::string& path, std::string& error) {
+// existing file, or the name a dangling link would create. The links of /proc
+// (/dev/stdout, /proc/self/fd/N) name open files, not paths: their text cannot
+// be followed as a path (a deleted file, a memory file), and kMagic says so.
+Links follow_links(std::string& path, std::string& error) {
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return Links::kFollowed;
+    struct statfs fs;  // of the directory the link is in: statfs of the link would follow it
+    const std::string prefix = directory_prefix(path);
+    if (::statfs(prefix.empty() ? "." : prefix.c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC)
+      return Links::kMagic;
+    if (!may_follow(path, st)) {
+      error = std::strerror(EACCES);
+      return Links::kRefused;
+    }
     std::string target(PATH_MAX, '\0');
     const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
     if (n <= 0) {
       error = std::strerror(n < 0 ? errno : ENOENT);
-      return false;
+      return Links::kRefused;
     }
     target.resize(static_cast<size_t>(n));
     path = target[0] == '/' ? target : directory_prefix(path) + target;
   }
   error = std::strerror(ELOOP);
-  return false;
+  return Links::kRefused;
 }
 
 // The file being replaced, if there is one.
@@ -265,10 +291,11 @@ Outcome write_in_place(const std::string& target, int& err) {
   return ok ? Outcome::kDone : Outcome::kFailed;
 }
 
-// A device or a pipe at the path: the bytes are written into it, nothing is
-// replaced (a pipe waits for its reader, as the shell's redirection does).
-bool write_into(const char* path, std::string& error) {
-  const int fd = ::open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
+// A device or a pipe at the path (or an open file a /proc link names): the
+// bytes are written into it, nothing is replaced (a pipe waits for its reader,
+// as the shell's redirection does).
+bool write_into(const char* path, std::string& error, int flags = 0) {
+  const int fd = ::open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | flags);
   if (fd < 0) {
     error = std::strerror(errno);
     return false;
@@ -325,7 +352,9 @@ bool write_wav(const char* path, std::string& error, WavTempFile temp_file) {
     return false;
   }
   std::string target = path;
-  if (!follow_links(target, error)) return false;
+  const Links links = follow_links(target, error);
+  if (links == Links::kRefused) return false;
+  if (links == Links::kMagic) return write_into(path, error, O_TRUNC);  // as "> path" would
   Existing old;
   if (::stat(target.c_str(), &old.st) == 0) {
     old.exists = true;

@@ -90,6 +90,18 @@ TEST(SynthOutput, OutOfMemoryIsSaid) {
 #endif
 }
 
+// The sound written to standard output: the lines go to standard error, so
+// what the pipe carries is the file alone.
+TEST(SynthOutput, WrittenToStandardOutputTheFileIsAlone) {
+  TempDir dir;
+  const std::string cmd = "cd '" + dir.path().string() + "' && '" + SYNTH_PATH +
+                          "' -o /dev/stdout hi 2> err | cat > out.wav && '" + SYNTH_PATH +
+                          "' -o hi.wav hi > /dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_TRUE(read_file(dir / "out.wav") == read_file(dir / "hi.wav"));
+  EXPECT_NE(read_file(dir / "err").find("fichier generer"), std::string::npos);
+}
+
 // A reader that goes away, or a full output, loses the lines, not the file.
 TEST(SynthOutput, ClosedOrFullStdoutStillWritesTheFile) {
   for (const char* redirect : {"| head -c 0", "> /dev/full"}) {

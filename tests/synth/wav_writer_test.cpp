@@ -2,6 +2,7 @@
 // never leaves a partial file or a temporary one behind: each case runs in a
 // child process, as root and as an unprivileged user where the test runs as root.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/sysmacros.h>
@@ -261,6 +262,43 @@ TEST(WavWriter, WritesIntoADeviceOrAPipeAndReplacesNothingElse) {
     EXPECT_EQ(error, "it is not a regular file, a device or a pipe");
     EXPECT_TRUE(fs::is_socket(socket_path));
     ::close(fd);
+  }
+}
+
+// Links that are not paths to follow: a link planted by another user in a
+// sticky directory anyone may write (refused, as the kernel's protection
+// refuses it), and /proc's links to open files (written into, nothing made).
+TEST(WavWriter, PlantedAndProcLinksAreNotFollowedAsPaths) {
+  const std::string want = image();
+  TempDir tmp;
+  {
+    SCOPED_TRACE("a file deleted but still open, named by /proc/self/fd");
+    const fs::path dir = tmp / "proc";
+    fs::create_directory(dir);
+    const int fd = ::open((dir / "gone.wav").c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ::unlink((dir / "gone.wav").c_str());
+    std::string error;
+    EXPECT_TRUE(write_wav(("/proc/self/fd/" + std::to_string(fd)).c_str(), error)) << error;
+    EXPECT_TRUE(entries(dir).empty()) << "no file made under the link's text";
+    struct stat st;
+    ASSERT_EQ(::fstat(fd, &st), 0);
+    EXPECT_EQ(static_cast<size_t>(st.st_size), want.size()) << "the open file got the bytes";
+    ::close(fd);
+  }
+  if (::geteuid() != 0) return;  // planting needs a link of another user
+  {
+    SCOPED_TRACE("a link planted by another user in a sticky directory");
+    const fs::path sticky = tmp / "sticky";
+    fs::create_directory(sticky);
+    ::chmod(sticky.c_str(), 01777);
+    write_file(tmp / "victim.txt", "precious");
+    fs::create_symlink(tmp / "victim.txt", sticky / "x.wav");
+    ASSERT_EQ(::lchown((sticky / "x.wav").c_str(), kNobody, kNobody), 0);
+    std::string error;
+    EXPECT_FALSE(write_wav((sticky / "x.wav").c_str(), error));
+    EXPECT_EQ(error, std::strerror(EACCES));
+    EXPECT_EQ(read_file(tmp / "victim.txt"), "precious");
   }
 }
 
