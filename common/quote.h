@@ -73,6 +73,10 @@ inline void escape(std::string& out, char32_t c, std::string_view bytes) {
 inline std::string quote_for_terminal(std::string_view text) {
   using namespace quote_detail;
   const bool utf8 = locale_reads_utf8();
+  // A locale of plain ASCII (C, or one that could not be set) says nothing of
+  // the terminal: on an 8-bit one, the bytes 0x80-0x9F that UTF-8 letters are
+  // made of are controls. There every byte past ASCII is escaped.
+  const bool ascii_only = utf8 && std::strcmp(::nl_langinfo(CODESET), "UTF-8") != 0;
   std::mbstate_t state{};
   std::string out;
   out.reserve(text.size());
@@ -86,7 +90,9 @@ inline std::string quote_for_terminal(std::string_view text) {
       continue;
     }
     const std::string_view bytes = rest.substr(0, n);
-    if (c == '\\') {
+    if (ascii_only && c >= 0x80) {
+      for (char b : bytes) escape(out, 0x110000, std::string_view(&b, 1));
+    } else if (c == '\\') {
       out += "\\\\";
     } else if (is_invisible_control(c) || (i == 0 && is_combining_mark(c))) {
       escape(out, c, bytes);

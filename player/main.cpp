@@ -1,4 +1,5 @@
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,13 @@
 
 int main(int argc, char** argv) {
   const unsigned closed = open_closed_standard_descriptors();
+  // A reader of stderr that has gone away (a closed pipe) costs a line, not
+  // the exit status. (While the show runs, a SIGPIPE sent from outside still
+  // ends it with the terminal given back.)
+  std::signal(SIGPIPE, SIG_IGN);
+  // The terminal's character set, before anything is said: quoted names are
+  // escaped by its rules.
+  std::setlocale(LC_CTYPE, "");
   ShowSound sound;
   const int done = read_player_command_line(argc, argv, sound, stdout, stderr);
   if (done >= 0) return done;
@@ -22,7 +30,6 @@ int main(int argc, char** argv) {
     std::fputs("player: cannot read a sound from standard input: it is closed\n", stderr);
     return 1;
   }
-  std::setlocale(LC_CTYPE, "");  // the terminal's character set
   std::string why;
   if (!terminal_is_usable(why)) {
     std::fprintf(stderr, "player: %s; run it in an 80x50 terminal\n", why.c_str());

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -19,7 +20,8 @@
 namespace {
 
 constexpr const char* kTitle = "Synthe by Morvane for kestrel 2011";
-constexpr char kTitleBack[] = "\033[23;0t";  // the terminal's own title, from its stack
+constexpr char kTitleSet[] = "\033[22;0t\033]2;";  // keeps the terminal's title, then sets ours
+constexpr char kTitleBack[] = "\033[23;0t";        // the terminal's own title, from its stack
 
 // The signals that end the process (and the faults) while our title is up:
 // each gives the terminal its own title back before the process ends the way
@@ -28,7 +30,9 @@ constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGALRM, S
                                   SIGVTALRM, SIGPROF, SIGXCPU, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
                                   SIGABRT};
 
-// The one global: what the handler writes the title back to (-1: nothing).
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+// The one global: what the handlers write the title to (-1: nothing).
 volatile sig_atomic_t title_fd = -1;
 
 void give_title_back(int sig) {
@@ -39,12 +43,32 @@ void give_title_back(int sig) {
   errno = saved_errno;
 }
 
+// A stop (Ctrl-Z) while the title is up: the terminal gets its own title
+// back while synth is stopped, and ours again when it continues.
+void stop_without_title(int sig) {
+  const int saved_errno = errno;
+  const int fd = title_fd;
+  if (fd >= 0) (void)::write(fd, kTitleBack, sizeof kTitleBack - 1);
+  struct sigaction stop {}, ours{};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  ::sigaction(sig, &stop, &ours);
+  ::raise(sig);  // stops here until continued
+  ::sigaction(sig, &ours, nullptr);
+  if (fd >= 0) {
+    (void)::write(fd, kTitleSet, sizeof kTitleSet - 1);
+    (void)::write(fd, kTitle, std::strlen(kTitle));
+    (void)::write(fd, "\007", 1);
+  }
+  errno = saved_errno;
+}
+
 // Sets the title while it lives, and gives the terminal its own back when it
 // ends, or when a signal ends the process first.
 class WindowTitle {
  public:
   explicit WindowTitle(std::FILE* out) : out_(out) {
-    std::fprintf(out_, "\033[22;0t\033]2;%s\007", kTitle);
+    std::fprintf(out_, "%s%s\007", kTitleSet, kTitle);
     std::fflush(out_);
     title_fd = ::fileno(out_);
     struct sigaction sa {};
@@ -55,10 +79,22 @@ class WindowTitle {
       ::sigaction(kEndingSignals[i], nullptr, &saved_[i]);
       if (saved_[i].sa_handler != SIG_IGN) ::sigaction(kEndingSignals[i], &sa, nullptr);
     }
+    struct sigaction stop {};
+    stop.sa_handler = stop_without_title;
+    sigemptyset(&stop.sa_mask);
+    // The stop raised inside it is delivered at once; a call it interrupted
+    // (opening a pipe that waits for its reader) goes on afterwards.
+    stop.sa_flags = SA_NODEFER | SA_RESTART;
+    for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+      ::sigaction(kStopSignals[i], nullptr, &saved_stops_[i]);
+      if (saved_stops_[i].sa_handler != SIG_IGN) ::sigaction(kStopSignals[i], &stop, nullptr);
+    }
   }
   ~WindowTitle() {
     for (size_t i = 0; i < std::size(kEndingSignals); ++i)
       ::sigaction(kEndingSignals[i], &saved_[i], nullptr);
+    for (size_t i = 0; i < std::size(kStopSignals); ++i)
+      ::sigaction(kStopSignals[i], &saved_stops_[i], nullptr);
     title_fd = -1;
     std::fputs(kTitleBack, out_);
     std::fflush(out_);
@@ -69,6 +105,7 @@ class WindowTitle {
  private:
   std::FILE* out_;
   struct sigaction saved_[std::size(kEndingSignals)];
+  struct sigaction saved_stops_[std::size(kStopSignals)];
 };
 
 // A progress line. Where stdout is closed or full the line is lost; the run,

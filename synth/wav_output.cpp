@@ -295,7 +295,10 @@ Outcome write_in_place(const std::string& target, int& err) {
 // bytes are written into it, nothing is replaced (a pipe waits for its reader,
 // as the shell's redirection does).
 bool write_into(const char* path, std::string& error, int flags = 0) {
-  const int fd = ::open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | flags);
+  int fd;
+  do {
+    fd = ::open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | flags);
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     error = std::strerror(errno);
     return false;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -99,6 +100,10 @@ struct SoundReader::Impl {
   sf_count_t mono_frames = kChunkFrames;  // frames read at a time when resampling
   bool file_done = false;
   std::string error;  // why reading or resampling stopped early
+  // A file of one's own whose header tells its length: read to that length,
+  // or the end is reported as the file being cut short.
+  bool check_length = false;
+  sf_count_t frames_read = 0;
 
   ~Impl() {
     if (resampler != nullptr) SDL_FreeAudioStream(resampler);
@@ -140,7 +145,17 @@ struct SoundReader::Impl {
   // The file gave less than asked: its end, or an error, which is kept.
   void end_of_file() {
     file_done = true;
-    if (sf_error(file) != SF_ERR_NO_ERROR) error = sf_strerror(file);
+    if (sf_error(file) != SF_ERR_NO_ERROR) {
+      error = sf_strerror(file);
+    } else if (check_length && info.frames > 0 && info.frames != SF_COUNT_MAX &&
+               frames_read < info.frames) {
+      char what[128];
+      std::snprintf(what, sizeof what,
+                    "the file ends after %.1f s of the %.1f s its header announces",
+                    static_cast<double>(frames_read) / info.samplerate,
+                    static_cast<double>(info.frames) / info.samplerate);
+      error = what;
+    }
   }
 
   // The next piece of the file, mixed down to mono at its own rate; empty at its end.
@@ -152,6 +167,7 @@ struct SoundReader::Impl {
       end_of_file();
       return;
     }
+    frames_read += got;
     mono.resize(static_cast<size_t>(got));
     mix_down(frames.data(), got, info.channels, mono.data());
   }
@@ -168,6 +184,7 @@ struct SoundReader::Impl {
           end_of_file();
           break;
         }
+        frames_read += got;
         mix_down(frames.data(), got, info.channels, out + n);
         n += static_cast<size_t>(got);
         if (got < want) break;  // a pipe gave what it had
@@ -218,6 +235,7 @@ bool SoundReader::open_file(const char* path, bool streams, std::string& error,
     return false;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  impl_->check_length = streams && S_ISREG(st.st_mode);
   return impl_->start(sf_open_fd(fd, SFM_READ, &impl_->info, SF_TRUE), error);  // closes fd
 }
 

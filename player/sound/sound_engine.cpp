@@ -286,6 +286,17 @@ void init() {
   QuietStderr quiet;
   const char* asked = SDL_getenv("SDL_AUDIODRIVER");
   const bool chose_dummy = asked != nullptr && SDL_strcasecmp(asked, "dummy") == 0;
+  // SDL's disk driver writes the sound into a file in the current directory:
+  // a player writes no files, so it plays silently instead, and says why.
+  if (asked != nullptr && SDL_strcasestr(asked, "disk") != nullptr) {
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && open_device()) {
+      engine.sdl_ready = true;
+      silent_reason = std::string("SDL_AUDIODRIVER=") + asked +
+                      " would write the sound into a file; it was not used";
+      return;
+    }
+  }
   // Without a sound card, ALSA can only reach a sound server, which SDL tries
   // first anyway; its own probe would only cost a tenth of a second of
   // start-up (SDL waits for its first device scan). An explicit
@@ -316,6 +327,11 @@ void init() {
     engine.sdl_ready = true;
     if (open_device()) return;
   }
+  // Even the silent output did not start: where that is for want of memory
+  // (no room for its thread's stack), it is said as such.
+  void* room = ::mmap(nullptr, kStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (room == MAP_FAILED) throw std::bad_alloc();
+  ::munmap(room, kStack);
   no_output_reason = std::string("no sound output could be started, not even a silent one (") +
                      SDL_GetError() + ")";
 }

@@ -15,16 +15,27 @@
 
 namespace {
 
+// Whether the file is a compiled terminfo entry: it starts with the format's
+// magic number, 0432 (or 01036 for the extended number format), little-endian.
+bool is_entry(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  unsigned char magic[2] = {0, 0};
+  struct stat st;
+  const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::read(fd, magic, 2) == 2 &&
+                  ((magic[0] == 0x1A && magic[1] == 0x01) || (magic[0] == 0x1E && magic[1] == 0x02));
+  ::close(fd);
+  return ok;
+}
+
 bool has_entry(const std::string& dir, const char* name) {
   if (dir.empty()) return false;
   char hex[3];
   std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(name[0]));
-  struct stat st;
   // The usual layout files an entry under its first letter, some systems under
   // that letter's code in hexadecimal.
   for (const std::string& sub : {std::string(1, name[0]), std::string(hex)}) {
-    if (::stat((dir + "/" + sub + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
-      return true;
+    if (is_entry(dir + "/" + sub + "/" + name)) return true;
   }
   return false;
 }

@@ -491,6 +491,15 @@ bool terminal_is_usable(std::string& why) {
 }
 
 bool claim_terminal(std::string& why) {
+  // Keys read from a terminal that is not this process's controlling terminal
+  // (the player started with setsid from a shell) would be taken from that
+  // terminal's own shell, and its settings changed under it: refused.
+  pid_t session = 0;
+  if (::isatty(STDIN_FILENO) &&
+      (::ioctl(STDIN_FILENO, TIOCGSID, &session) != 0 || session != ::getsid(0))) {
+    why = "this terminal belongs to another session; run the player from the terminal's own shell";
+    return false;
+  }
   // Keys come from the terminal the picture goes to; a job in the background
   // waits to be brought to the foreground before it reads the settings it
   // will give back.
@@ -637,6 +646,9 @@ void restore_console() {
   if (term.own_in && term.in >= 0) ::close(term.in);
   term.in = -1;
   for (int sig : kEndingSignals) install(sig, SIG_DFL, 0);
+  // What is still said after the show goes to stderr: a reader of it that has
+  // gone away (a closed pipe) costs that line, not the exit status.
+  install(SIGPIPE, SIG_IGN, 0);
   for (int sig : kStopSignals) install(sig, SIG_DFL, 0);
   install(SIGWINCH, SIG_DFL, 0);
   install(SIGCONT, SIG_DFL, 0);

@@ -67,9 +67,19 @@ TEST(QuoteForTerminal, FollowsAnEightBitLocale) {
   for (const Case& c : cases) EXPECT_EQ(quote_for_terminal(c.in), c.out) << c.what;
 }
 
+// A locale of plain ASCII says nothing of the terminal, which may be 8-bit:
+// every byte past ASCII is escaped there, letters included.
+TEST(QuoteForTerminal, EscapesEveryByteBeyondAsciiInTheCLocale) {
+  LocaleScope c("C");
+  ASSERT_TRUE(c.ok());
+  EXPECT_EQ(quote_for_terminal("Zo\xc3\xab \xc4\x9b" "31m"), "Zo\\xC3\\xAB \\xC4\\x9B31m");
+  EXPECT_EQ(quote_for_terminal("plain.wav"), "plain.wav");
+}
+
 TEST(QuoteForTerminal, AnUnknownOptionIsQuoted) {
   LocaleScope utf8("C.UTF-8");
-  for (const std::string& arg : {std::string("--\x1b]2;x\a"), std::string("-\x1b")}) {
+  for (const std::string& arg : {std::string("--\x1b]2;x\a"), std::string("-\x1b"),
+                                 std::string("--h\x1b]2;x\a=1")}) {
     std::string a0 = "prog", a1 = arg;
     char* argv[] = {a0.data(), a1.data(), nullptr};
     ::opterr = 0;

@@ -78,6 +78,22 @@ TEST_F(HostileUseTest, TwoPlayersOnOneTerminal) {
   }
 }
 
+// A player in a session of its own (setsid) on a terminal that another
+// session's shell reads from is refused: that shell would get the keys.
+TEST_F(HostileUseTest, AnotherSessionsTerminalIsRefused) {
+  TempDir out;
+  const std::string status = (out.path() / "status").string();
+  const std::string err = (out.path() / "err").string();
+  const std::string cmd =
+      "setsid -w " + quoted_player() + " 2>'" + err + "'; echo $? > '" + status + "'";
+  PtySession s({"/bin/sh", "-c", cmd}, show_dir(), 80, 50);
+  s.wait(3000);
+  EXPECT_EQ(read_file(status), "1\n");
+  EXPECT_NE(read_file(err).find("belongs to another session"), std::string::npos) << read_file(err);
+  EXPECT_TRUE(same_settings(s.settings_before(), s.settings_now()));
+  EXPECT_TRUE(s.cursor_visible());
+}
+
 // SIGTTIN and SIGTTOU from outside stop the show as Ctrl-Z does: the
 // terminal is given back first, and fg takes it again.
 TEST_F(HostileUseTest, EveryStopSignalGivesTheTerminalBack) {
@@ -143,7 +159,9 @@ TEST_F(HostileUseTest, AHungUpTerminalEndsTheShow) {
 TEST_F(HostileUseTest, UnknownTerminalKindsAreRefused) {
   TempDir terminfo;
   std::filesystem::create_directories(terminfo.path() / "m");
+  std::filesystem::create_directories(terminfo.path() / "j");
   std::filesystem::copy_file("/lib/terminfo/x/xterm", terminfo.path() / "m" / "myterm");
+  write_file(terminfo.path() / "j" / "junk", "not a terminfo entry at all");
   struct Case {
     std::vector<std::string> env;
     int status;
@@ -151,6 +169,7 @@ TEST_F(HostileUseTest, UnknownTerminalKindsAreRefused) {
       {{"TERM=nosuchterm"}, 2},
       {{"TERM=../../../lib/terminfo/x/xterm"}, 2},
       {{"TERM=myterm", "TERMINFO=" + terminfo.path().string()}, 0},
+      {{"TERM=junk", "TERMINFO=" + terminfo.path().string()}, 2},
       {{"TERM=xterm-256color"}, 0},
   };
   for (const Case& c : cases) {

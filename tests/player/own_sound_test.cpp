@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,36 @@ TEST_F(OwnSoundTest, KeysWorkWhileTheSoundIsAwaited) {
     EXPECT_NE(text.find("fg-status-0"), std::string::npos) << text;
     s.send("exit\r");
     s.wait(2000);
+  }
+}
+
+// A file cut short of what its header announces plays what there is, and is
+// then reported, with exit status 1; a reader of stderr that has gone away
+// costs the last line, not the show's exit status.
+TEST_F(OwnSoundTest, WhatWentWrongIsSaidAndOnlyThat) {
+  TempDir tmp;
+  const std::string cut = (tmp / "cut.wav").string();
+  write_as(cut, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, std::vector<short>(10 * 44100, 1000));
+  {
+    SCOPED_TRACE("a file cut short while it plays");
+    PtySession s({PLAYER_PATH, cut}, dir(), 80, 50, {"SDL_AUDIODRIVER=dummy"});
+    s.pump(500);
+    ASSERT_EQ(::truncate(cut.c_str(), 44 + 2 * 5 * 44100), 0);  // 5 s of the 10 s
+    const int status = s.wait(12000);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(s.output().find("the file ends after 5.0 s of the 10.0 s its header announces"),
+              std::string::npos)
+        << s.output().substr(s.output().size() > 400 ? s.output().size() - 400 : 0);
+  }
+  {
+    SCOPED_TRACE("stderr a pipe nobody reads");
+    const std::string status = (tmp / "status").string();
+    const std::string cmd = "exec 3>&1; { '" + std::string(PLAYER_PATH) +
+                            "' hi.wav 2>&1 >&3 3>&-; echo $? > '" + status + "'; } | true";
+    PtySession s({"/bin/sh", "-c", cmd}, dir(), 80, 50, {"SDL_AUDIODRIVER=dummy"});
+    s.wait(5000);
+    EXPECT_EQ(read_file(status), "0\n");
   }
 }
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ TEST(SoundDriver, EverySettingShowsThePictureAndExplainsSilence) {
         "PULSE_SERVER=unix:" + (no_server.path() / "none").string(), "PULSE_RUNTIME_PATH"},
        "SDL_AUDIODRIVER=pulseaudio"},
       {"bogus", {"SDL_AUDIODRIVER=bogus"}, "SDL_AUDIODRIVER=bogus"},
+      // SDL's disk driver would write a file into the current directory.
+      {"disk", {"SDL_AUDIODRIVER=disk"}, "would write the sound into a file"},
       // Quoted with its control characters escaped: it cannot set the title.
       {"escape sequences", {"SDL_AUDIODRIVER=x\x1b]2;PWNED\a"}, "SDL_AUDIODRIVER=x\\e]2;PWNED\\a"},
   };
@@ -70,6 +73,7 @@ TEST(SoundDriver, EverySettingShowsThePictureAndExplainsSilence) {
       EXPECT_NE(all.find(c.silent_because), std::string::npos) << all;
     }
     EXPECT_EQ(all.find('\x1b'), std::string::npos) << "no escape character in " << all;
+    EXPECT_FALSE(std::filesystem::exists(show.path() / "sdlaudio.raw")) << "no file written";
   }
 }
 

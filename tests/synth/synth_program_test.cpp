@@ -199,6 +199,7 @@ TEST(SynthCommandLine, RefusesWhatItCannotDrawOrParse) {
   } cases[] = {
       {{"-x"}, 2, "unknown option '-x'\nusage: synth"},
       {{"--colour"}, 2, "unknown option '--colour'"},
+      {{"--version=x"}, 2, "unknown option '--version=x'"},
       {{"-o"}, 2, "needs a file name"},
       {{"--output"}, 2, "needs a file name"},
       {{"-o", ""}, 2, "empty"},

@@ -58,6 +58,30 @@ TEST(SynthOnATerminal, AnEndingSignalGivesTheTitleBack) {
   }
 }
 
+// Stopped (Ctrl-Z) while its title is up, synth gives the terminal its own
+// title back until it continues.
+TEST(SynthOnATerminal, AStopGivesTheTitleBackUntilItContinues) {
+  TempDir dir;
+  const std::string fifo = (dir / "pipe.wav").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  PtySession s({"/bin/sh", "-i"}, dir.path().string(), 80, 24, {"XTERM_VERSION=XTerm(379)"});
+  s.pump(200);
+  s.send(std::string("'") + SYNTH_PATH + "' -o '" + fifo + "' hi\r");
+  for (int i = 0; i < 100 && s.output().find("Calcule terminer") == std::string::npos; ++i) s.pump(50);
+  ASSERT_NE(s.output().find("\033]2;Synthe"), std::string::npos) << "the title is up";
+  s.send("\x1a");
+  s.pump(500);
+  EXPECT_GT(s.output().rfind("\033[23;0t"), s.output().rfind("\033]2;Synthe")) << "given back";
+  s.send("fg\r");
+  s.pump(500);
+  EXPECT_GT(s.output().rfind("\033]2;Synthe"), s.output().rfind("\033[23;0t")) << "set again";
+  s.send("\x03");  // Ctrl-C: it ends, giving the title back
+  s.pump(500);
+  EXPECT_GT(s.output().rfind("\033[23;0t"), s.output().rfind("\033]2;Synthe"));
+  s.send("exit\r");
+  s.wait(2000);
+}
+
 // A file size limit makes the write fail with a reason, not end synth
 // part-way, and leaves the old file and no temporary one.
 TEST(SynthOutput, AFileSizeLimitIsReportedAndLeavesNothingBehind) {
