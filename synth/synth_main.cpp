@@ -1,12 +1,17 @@
 // synth's command line: options, the text, and what it refuses.
 #include <getopt.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "common/command_line.h"
 #include "common/wav_format.h"
+#include "synth/mark_run.h"
 #include "synth/score.h"
 #include "synth/synth_program.h"
 #include "synth/text_input.h"
@@ -16,7 +21,6 @@ namespace {
 constexpr int kExitUsage = 2;
 constexpr double kTailSeconds = 1.0;      // after the text's last column
 constexpr double kLongestSeconds = 180.0;  // the longest sound a text may make
-constexpr double kColumnSeconds = 0.1;
 // A text this long in bytes cannot fit whatever it holds; it is refused
 // before it is laid out.
 constexpr size_t kLongestArgument = 64 * 1024;
@@ -24,19 +28,37 @@ constexpr size_t kLongestArgument = 64 * 1024;
 void usage(std::FILE* to) {
   std::fputs(
       "usage: synth [OPTIONS] [TEXT...]\n"
+      "       synth [OPTIONS] --image PICTURE\n"
       "Draws TEXT as straight strokes on a plane of time (a column is 0.1 s) and\n"
       "pitch (a row is 150 Hz), renders every stroke as a sine sweep and writes the\n"
-      "sound as a 16-bit mono WAV file at 44100 Hz; a spectrogram shows the text.\n"
-      "Words given apart are joined by one space.\n"
+      "sound; a spectrogram shows the text. Words given apart are joined by one\n"
+      "space; options may stand anywhere among them, and '--' ends the options.\n"
       "\n"
-      "Without TEXT it writes the piece: 60 seconds of its own line.\n"
-      "With TEXT the sound lasts as long as the text needs, plus one second, and at\n"
-      "most 180 seconds (about 300 characters).\n"
+      "Without TEXT or options it writes the piece: 60 seconds of its own line, as a\n"
+      "16-bit mono WAV file at 44100 Hz, and prints its five lines. A text lasts as\n"
+      "long as it needs, plus one second, and at most 180 seconds; it and a picture\n"
+      "print one line on standard error naming the file written.\n"
       "\n"
       "Options:\n"
-      "  -o, --output FILE  write FILE (default: plumatide.WAV in this directory)\n"
-      "  -h, --help         show this help and exit\n"
-      "      --version      show the version and exit\n",
+      "  -o, --output FILE     write FILE (default: plumatide.WAV in this directory);\n"
+      "                        its name chooses the format: .flac, .ogg (Vorbis),\n"
+      "                        else WAV (16-bit); '-' streams a WAV to standard output\n"
+      "  -q, --quiet           print nothing when all goes well\n"
+      "      --range LOW:HIGH  the band in Hz, up to half the rate (default 150:1950)\n"
+      "      --column SECONDS  the length of a column of the text (default 0.1)\n"
+      "      --rate HZ         the output's sample rate (default 44100)\n"
+      "      --image PICTURE   a PNG or JPEG picture instead of a text: rows are\n"
+      "                        frequencies (top high), columns time, brightness\n"
+      "                        loudness; transparent is silent\n"
+      "      --duration SECONDS  the picture's length (default 10)\n"
+      "      --scale lin|log   the picture's rows evenly in Hz or in pitch (default lin)\n"
+      "      --contrast DB     how far below white the darkest grey is (default 50);\n"
+      "                        black is silent\n"
+      "      --mix SONG        write the text or picture into a copy of SONG (its\n"
+      "                        rate and channels kept, lengthened if the mark is longer)\n"
+      "      --level DB        the mark's level relative to the song's (default -20)\n"
+      "  -h, --help            show this help and exit\n"
+      "      --version         show the version and exit\n",
       to);
 }
 
@@ -66,12 +88,13 @@ int refuse(std::FILE* err, const std::string& why) {
 // Seconds of sound for a text whose last column is last_column: to the end
 // of that column's tenth of a second, then the tail. The rotation delays a
 // stroke by at most 0.13 s, well inside the tail.
-double sound_seconds(float last_column) {
-  return (static_cast<double>(last_column) + 1.0) * kColumnSeconds + kTailSeconds;
+double sound_seconds(float last_column, double column_seconds) {
+  return (static_cast<double>(last_column) + 1.0) * column_seconds + kTailSeconds;
 }
 
-// Builds the job for a text, or says why not (exit status kExitUsage).
-bool text_job(const std::string& bytes, TextLayout& layout, SynthJob& job, std::string& why) {
+// Lays the text out, or says why not (exit status kExitUsage).
+bool text_layout(const std::string& bytes, double column_seconds, TextLayout& layout,
+                 std::string& why) {
   if (bytes.size() > kLongestArgument) {
     why = "the text is too long: " + std::to_string(bytes.size()) + " bytes";
     return false;
@@ -92,10 +115,12 @@ bool text_job(const std::string& bytes, TextLayout& layout, SynthJob& job, std::
     return false;
   }
   layout = lay_out_text(text);
-  const double seconds = sound_seconds(layout.last_columns.back());
+  const double seconds = sound_seconds(layout.last_columns.back(), column_seconds);
   if (seconds > kLongestSeconds) {
     size_t fit = 0;
-    while (fit < text.size() && sound_seconds(layout.last_columns[fit]) <= kLongestSeconds) ++fit;
+    while (fit < text.size() &&
+           sound_seconds(layout.last_columns[fit], column_seconds) <= kLongestSeconds)
+      ++fit;
     char what[160];
     std::snprintf(what, sizeof what,
                   "the text is too long: it needs %.1f s of sound and %.0f s is the most; "
@@ -104,36 +129,84 @@ bool text_job(const std::string& bytes, TextLayout& layout, SynthJob& job, std::
     why = what;
     return false;
   }
-  // Whole columns of sound, so every length is a whole number of tenths.
-  const auto tenths = static_cast<int64_t>(std::ceil(seconds / kColumnSeconds - 1e-9));
-  job.strokes = layout.strokes;
-  job.samples = tenths * (kSampleRate / 10);
   return true;
+}
+
+// A bad command line: one line saying why, and where to look.
+int bad_usage(std::FILE* err, const std::string& why) {
+  std::fprintf(err, "synth: %s\nTry 'synth --help'.\n", why.c_str());
+  return kExitUsage;
+}
+
+// A number of the command line: all of the argument, finite, within [low, high].
+bool number(const char* arg, double low, double high, double& value) {
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(arg, &end);
+  return end != arg && *end == '\0' && errno == 0 && std::isfinite(value) && value >= low &&
+         value <= high;
+}
+
+bool band(const char* arg, double& low, double& high) {
+  const char* colon = std::strchr(arg, ':');
+  if (colon == nullptr) return false;
+  const std::string first(arg, colon);
+  return number(first.c_str(), 0.0, 1e6, low) && number(colon + 1, 0.0, 1e6, high) && low < high;
 }
 
 }  // namespace
 
 int synth_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
-  enum { kVersion = 1000 };
+  enum {
+    kVersion = 1000,
+    kImage,
+    kRange,
+    kColumn,
+    kDuration,
+    kScale,
+    kContrast,
+    kMix,
+    kLevel,
+    kRate,
+  };
   static const option kOptions[] = {{"output", required_argument, nullptr, 'o'},
+                                    {"quiet", no_argument, nullptr, 'q'},
                                     {"help", no_argument, nullptr, 'h'},
                                     {"version", no_argument, nullptr, kVersion},
+                                    {"image", required_argument, nullptr, kImage},
+                                    {"range", required_argument, nullptr, kRange},
+                                    {"column", required_argument, nullptr, kColumn},
+                                    {"duration", required_argument, nullptr, kDuration},
+                                    {"scale", required_argument, nullptr, kScale},
+                                    {"contrast", required_argument, nullptr, kContrast},
+                                    {"mix", required_argument, nullptr, kMix},
+                                    {"level", required_argument, nullptr, kLevel},
+                                    {"rate", required_argument, nullptr, kRate},
                                     {nullptr, 0, nullptr, 0}};
   SynthJob job = piece_job();
-  std::string output;
+  MarkRequest mark;
+  mark.output = kWavFileName;
+  // Options that make a sound other than the piece, and those that only a
+  // picture, a text or a mix take (named for the message).
+  bool shaped = false;
+  std::string picture_only, strokes_only, mix_only;
   ::opterr = 0;  // the messages are ours
   ::optind = 0;  // 0, not 1: glibc then also forgets a half-read option cluster
   for (;;) {
-    const int c = ::getopt_long(argc, argv, "+o:h", kOptions, nullptr);
+    int index = -1;
+    // Permuting: options may stand after the words of the text.
+    const int c = ::getopt_long(argc, argv, "o:qh", kOptions, &index);
     if (c == -1) break;
+    const char* arg = ::optarg;
+    const std::string name = index >= 0 ? std::string("--") + kOptions[index].name : "";
+    double value = 0.0;
     switch (c) {
       case 'o':
-        output = ::optarg;
-        if (output.empty()) {
-          std::fputs("synth: the output file name is empty\n", err);
-          usage(err);
-          return kExitUsage;
-        }
+        if (*arg == '\0') return bad_usage(err, "the output file name is empty");
+        mark.output = arg;
+        break;
+      case 'q':
+        mark.quiet = true;
         break;
       case 'h':
         help(out);
@@ -141,23 +214,101 @@ int synth_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
       case kVersion:
         std::fprintf(out, "synth (plumatide) %s\n", PLUMATIDE_VERSION);
         return 0;
+      case kImage:
+        if (*arg == '\0') return bad_usage(err, "the picture file name is empty");
+        mark.image = arg;
+        shaped = true;
+        break;
+      case kRange:
+        if (!band(arg, mark.low_hz, mark.high_hz))
+          return bad_usage(err, "--range wants LOW:HIGH in Hz, LOW below HIGH, not " +
+                                    quoted_name(arg));
+        shaped = true;
+        break;
+      case kColumn:
+        if (!number(arg, 0.001, 10.0, mark.column_seconds))
+          return bad_usage(err, "--column wants seconds from 0.001 to 10, not " + quoted_name(arg));
+        shaped = true;
+        strokes_only = name;
+        break;
+      case kDuration:
+        if (!number(arg, 0.01, kLongestMarkSeconds, mark.picture_seconds))
+          return bad_usage(err, "--duration wants seconds from 0.01 to 600, not " +
+                                    quoted_name(arg));
+        picture_only = name;
+        break;
+      case kScale:
+        if (std::strcmp(arg, "lin") != 0 && std::strcmp(arg, "log") != 0)
+          return bad_usage(err, "--scale wants lin or log, not " + quoted_name(arg));
+        mark.log_scale = std::strcmp(arg, "log") == 0;
+        picture_only = name;
+        break;
+      case kContrast:
+        if (!number(arg, 1.0, 200.0, mark.contrast_db))
+          return bad_usage(err, "--contrast wants dB from 1 to 200, not " + quoted_name(arg));
+        picture_only = name;
+        break;
+      case kMix:
+        if (*arg == '\0') return bad_usage(err, "the song's file name is empty");
+        mark.mix = arg;
+        shaped = true;
+        break;
+      case kLevel:
+        if (!number(arg, -120.0, 40.0, mark.level_db))
+          return bad_usage(err, "--level wants dB from -120 to 40, not " + quoted_name(arg));
+        mix_only = name;
+        break;
+      case kRate:
+        if (!number(arg, 1000.0, 384000.0, value) || value != std::floor(value))
+          return bad_usage(err, "--rate wants whole Hz from 1000 to 384000, not " +
+                                    quoted_name(arg));
+        mark.rate = static_cast<int>(value);
+        shaped = true;
+        break;
       default:
-        if (::optopt == 'o')
-          std::fputs("synth: option -o/--output needs a file name\n", err);
-        else
-          say_unknown_option("synth", argv, err);
-        usage(err);
+        // An option that wants a value and was given none.
+        for (const option& o : kOptions)
+          if (::optopt != 0 && o.val == ::optopt && o.has_arg == required_argument)
+            return bad_usage(err, std::string("option --") + o.name + " needs a value");
+        say_unknown_option("synth", argv, err);
+        std::fputs("Try 'synth --help'.\n", err);
         return kExitUsage;
     }
   }
-  if (!output.empty()) job.path = output.c_str();
+  const bool has_text = ::optind < argc;
+  if (has_text && !mark.image.empty())
+    return bad_usage(err, "a text or a picture, not both");
+  if (!picture_only.empty() && mark.image.empty())
+    return bad_usage(err, picture_only + " is for a picture (--image)");
+  if (!strokes_only.empty() && !mark.image.empty())
+    return bad_usage(err, strokes_only + " is for a text, not a picture");
+  if (!mix_only.empty() && mark.mix.empty())
+    return bad_usage(err, mix_only + " is for a mix (--mix)");
+  if (mark.rate != 0 && !mark.mix.empty())
+    return bad_usage(err, "--rate cannot change a song's rate (--mix keeps it)");
 
-  TextLayout layout;
-  if (::optind < argc) {
+  if (has_text) {
     std::string bytes = argv[::optind];
     for (int i = ::optind + 1; i < argc; ++i) bytes += std::string(" ") + argv[i];
     std::string why;
-    if (!text_job(bytes, layout, job, why)) return refuse(err, why);
+    TextLayout layout;
+    if (!text_layout(bytes, mark.column_seconds, layout, why)) return refuse(err, why);
+    mark.strokes = layout.strokes;
+    mark.last_column = layout.last_columns.back();
+    return run_mark(mark, err);
   }
-  return run_synth(out, err, job);
+  if (shaped) {
+    // The piece's own line, placed as asked.
+    mark.strokes = score_strokes();
+    for (const Stroke& s : mark.strokes) mark.last_column = std::max({mark.last_column, s.x1, s.x2});
+    return run_mark(mark, err);
+  }
+  // The piece itself, its file image byte for byte; its lines go to stderr
+  // when stdout carries the sound, and nowhere with -q.
+  job.path = mark.output.c_str();
+  std::FILE* lines = mark.output == "-" ? err : out;
+  std::FILE* none = mark.quiet ? std::fopen("/dev/null", "w") : nullptr;
+  const int status = run_synth(none != nullptr ? none : lines, err, job);
+  if (none != nullptr) std::fclose(none);
+  return status;
 }

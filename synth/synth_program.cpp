@@ -14,6 +14,7 @@
 #include "common/terminal_title.h"
 #include "synth/sample_buffers.h"
 #include "synth/score.h"
+#include "synth/sound_output.h"
 #include "synth/stroke_renderer.h"
 #include "synth/wav_output.h"
 
@@ -150,7 +151,7 @@ int synthesize(std::FILE* out, std::FILE* err, const SynthJob& job) {
   smooth_samples();
   say(out, "Calcule terminer");
 
-  if (!write_wav(job.path, error)) {
+  if (!write_piece(job.path, error)) {
     std::fprintf(err, "synth: cannot write \"%s\": %s\n", quote_for_terminal(job.path).c_str(),
                  error.c_str());
     std::fflush(err);

@@ -137,10 +137,6 @@ bool take_over_attributes(int fd, const Existing& old) {
   return ::fchmod(fd, creation_mode()) == 0;
 }
 
-const uint8_t* image_bytes() {
-  return wav_image.header;
-}
-
 // Closes fd; false (with errno) if the close or an earlier step failed.
 bool close_checked(int fd, bool ok, int& saved_errno) {
   saved_errno = errno;
@@ -174,7 +170,7 @@ enum class Outcome { kDone, kFailed, kUnsupported, kDirectoryClosed };
 // The new file has no name while it is written; it is linked in under a
 // temporary name and renamed over the target at once, with the ending signals
 // held for those two calls so that the temporary name cannot outlive them.
-Outcome write_unnamed(const std::string& target, const Existing& old, int& err) {
+Outcome write_unnamed(const std::string& target, FileBytes bytes, const Existing& old, int& err) {
   const std::string prefix = directory_prefix(target);
   const std::string directory = prefix.empty() ? "." : prefix;
   const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
@@ -184,7 +180,7 @@ Outcome write_unnamed(const std::string& target, const Existing& old, int& err) 
     if (err == EACCES || err == EPERM) return Outcome::kDirectoryClosed;
     return Outcome::kFailed;
   }
-  bool ok = take_over_attributes(fd, old) && write_all(fd, image_bytes(), wav_image.size());
+  bool ok = take_over_attributes(fd, old) && write_all(fd, bytes.data, bytes.size);
   if (!ok) {
     close_checked(fd, false, err);
     return Outcome::kFailed;
@@ -216,7 +212,7 @@ Outcome write_unnamed(const std::string& target, const Existing& old, int& err) 
 
 // A named temporary file for filesystems without unnamed ones: the ending
 // signals are held from its creation to its rename, so it is never left.
-Outcome write_named(const std::string& target, const Existing& old, int& err) {
+Outcome write_named(const std::string& target, FileBytes bytes, const Existing& old, int& err) {
   const HeldSignals held = hold_ending_signals();
   std::string temp = directory_prefix(target) + ".synth-XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
@@ -224,7 +220,7 @@ Outcome write_named(const std::string& target, const Existing& old, int& err) {
     err = errno;
     return (err == EACCES || err == EPERM) ? Outcome::kDirectoryClosed : Outcome::kFailed;
   }
-  bool ok = take_over_attributes(fd, old) && write_all(fd, image_bytes(), wav_image.size());
+  bool ok = take_over_attributes(fd, old) && write_all(fd, bytes.data, bytes.size);
   ok = close_checked(fd, ok, err);
   bool refused = false;
   if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
@@ -270,7 +266,7 @@ bool reserve(int fd, off_t old_size, off_t size) {
 // The directory allows no new file, but the existing one may be written: it is
 // rewritten where it stands, once its whole size is reserved, with the ending
 // signals held until it is whole again.
-Outcome write_in_place(const std::string& target, int& err) {
+Outcome write_in_place(const std::string& target, FileBytes bytes, int& err) {
   const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return Outcome::kFailed;  // err keeps why the directory refused
   struct stat st;
@@ -278,14 +274,14 @@ Outcome write_in_place(const std::string& target, int& err) {
     ::close(fd);
     return Outcome::kFailed;
   }
-  const off_t size = static_cast<off_t>(wav_image.size());
+  const off_t size = static_cast<off_t>(bytes.size);
   if (!reserve(fd, st.st_size, size)) {
     err = errno;
     ::close(fd);
     return Outcome::kFailed;
   }
   const HeldSignals held = hold_ending_signals();
-  bool ok = write_all(fd, image_bytes(), wav_image.size()) &&
+  bool ok = write_all(fd, bytes.data, bytes.size) &&
             (st.st_size <= size || ::ftruncate(fd, size) == 0);
   ok = close_checked(fd, ok, err);
   return ok ? Outcome::kDone : Outcome::kFailed;
@@ -294,7 +290,7 @@ Outcome write_in_place(const std::string& target, int& err) {
 // A device or a pipe at the path (or an open file a /proc link names): the
 // bytes are written into it, nothing is replaced (a pipe waits for its reader,
 // as the shell's redirection does).
-bool write_into(const char* path, std::string& error, int flags = 0) {
+bool write_into(const char* path, FileBytes bytes, std::string& error, int flags = 0) {
   int fd;
   do {
     fd = ::open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | flags);
@@ -304,7 +300,7 @@ bool write_into(const char* path, std::string& error, int flags = 0) {
     return false;
   }
   int err = 0;
-  if (!close_checked(fd, write_all(fd, image_bytes(), wav_image.size()), err)) {
+  if (!close_checked(fd, write_all(fd, bytes.data, bytes.size), err)) {
     error = std::strerror(err);
     return false;
   }
@@ -344,12 +340,16 @@ void smooth_samples() {
 }
 
 bool write_wav(const char* path, std::string& error, WavTempFile temp_file) {
+  return write_file_bytes(path, FileBytes{wav_image.header, wav_image.size()}, error, temp_file);
+}
+
+bool write_file_bytes(const char* path, FileBytes bytes, std::string& error, WavTempFile temp_file) {
   // Only a regular file is ever replaced. A device or a pipe is written into,
   // as the shell's "> name" would write it; anything else is refused.
   struct stat there;
   if (::stat(path, &there) == 0 && !S_ISREG(there.st_mode)) {
     if (S_ISCHR(there.st_mode) || S_ISBLK(there.st_mode) || S_ISFIFO(there.st_mode))
-      return write_into(path, error);
+      return write_into(path, bytes, error);
     error = S_ISDIR(there.st_mode) ? std::strerror(EISDIR)
                                    : "it is not a regular file, a device or a pipe";
     return false;
@@ -357,7 +357,7 @@ bool write_wav(const char* path, std::string& error, WavTempFile temp_file) {
   std::string target = path;
   const Links links = follow_links(target, error);
   if (links == Links::kRefused) return false;
-  if (links == Links::kMagic) return write_into(path, error, O_TRUNC);  // as "> path" would
+  if (links == Links::kMagic) return write_into(path, bytes, error, O_TRUNC);  // as "> path" would
   Existing old;
   if (::stat(target.c_str(), &old.st) == 0) {
     old.exists = true;
@@ -370,10 +370,11 @@ bool write_wav(const char* path, std::string& error, WavTempFile temp_file) {
   }
   int err = 0;
   Outcome outcome =
-      temp_file == WavTempFile::kUnnamed ? write_unnamed(target, old, err) : Outcome::kUnsupported;
-  if (outcome == Outcome::kUnsupported) outcome = write_named(target, old, err);
+      temp_file == WavTempFile::kUnnamed ? write_unnamed(target, bytes, old, err)
+                                         : Outcome::kUnsupported;
+  if (outcome == Outcome::kUnsupported) outcome = write_named(target, bytes, old, err);
   if (outcome == Outcome::kDirectoryClosed && old.exists && S_ISREG(old.st.st_mode))
-    outcome = write_in_place(target, err);
+    outcome = write_in_place(target, bytes, err);
   if (outcome != Outcome::kDone) {
     error = std::strerror(err);
     return false;

@@ -46,3 +46,11 @@ enum class WavTempFile {
 // path is written into, and anything else there (a directory, a socket) is
 // refused.
 bool write_wav(const char* path, std::string& error, WavTempFile temp_file = WavTempFile::kUnnamed);
+
+// Any file's bytes, written to path the way write_wav writes the image.
+struct FileBytes {
+  const uint8_t* data;
+  size_t size;
+};
+bool write_file_bytes(const char* path, FileBytes bytes, std::string& error,
+                      WavTempFile temp_file = WavTempFile::kUnnamed);

@@ -1,0 +1,94 @@
+#include "synth/mark_run.h"
+
+#include <cmath>
+
+#include "synth/image_input.h"
+#include "synth/mix.h"
+#include "synth/picture_sound.h"
+#include "synth/sound_output.h"
+#include "synth/stroke_sweeps.h"
+
+namespace {
+
+constexpr double kTailSeconds = 1.0;
+
+int fail(std::FILE* err, const std::string& what, const std::string& why) {
+  std::fprintf(err, "synth: %s: %s\n", what.c_str(), why.c_str());
+  return 1;
+}
+
+}  // namespace
+
+std::string quoted_name(const std::string& name) {
+  std::string q = "'";
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7F || c == '\'' || c == '\\') {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02X", c);
+      q += code;
+    } else {
+      q += static_cast<char>(c);
+    }
+  }
+  return q + "'";
+}
+
+double stroke_seconds(float last_column, double column_seconds) {
+  const double columns = static_cast<double>(last_column) + 1.0 + kTailSeconds / column_seconds;
+  return std::ceil(columns - 1e-9) * column_seconds;
+}
+
+int run_mark(const MarkRequest& r, std::FILE* err) {
+  std::string error;
+  Sound sound;
+  if (!r.mix.empty()) {
+    if (!read_song(r.mix, kLongestSongSeconds, sound, error))
+      return fail(err, "cannot read " + quoted_name(r.mix), error);
+  } else {
+    sound.rate = r.rate > 0 ? r.rate : 44100;
+  }
+  if (r.high_hz > sound.rate / 2.0) {
+    char why[128];
+    std::snprintf(why, sizeof why, "%g Hz is above half the rate (%d Hz)", r.high_hz, sound.rate);
+    return fail(err, r.mix.empty() ? "cannot place the mark" : "cannot mix into " + quoted_name(r.mix),
+                why);
+  }
+
+  std::vector<float> mark;
+  if (!r.image.empty()) {
+    Picture picture;
+    if (!read_picture(r.image, picture, error))
+      return fail(err, "cannot read " + quoted_name(r.image), error);
+    PicturePlacement p;
+    p.seconds = r.picture_seconds;
+    p.low_hz = r.low_hz;
+    p.high_hz = r.high_hz;
+    p.log_scale = r.log_scale;
+    p.contrast_db = r.contrast_db;
+    p.rate = sound.rate;
+    mark = picture_to_sound(picture, p);
+  } else {
+    const StrokePlacement p{r.column_seconds, r.low_hz, r.high_hz, sound.rate};
+    mark.assign(static_cast<size_t>(std::llround(stroke_seconds(r.last_column, r.column_seconds) *
+                                                 sound.rate)),
+                0.0f);
+    add_stroke_sweeps(r.strokes, p, mark);
+  }
+
+  if (r.mix.empty())
+    sound.samples = std::move(mark);
+  else
+    mix_mark(sound, mark, r.level_db);
+
+  if (!write_sound(r.output, sound, error))
+    return fail(err, "cannot write " + (r.output == "-" ? "standard output" : quoted_name(r.output)),
+                error);
+  if (!r.quiet) {
+    std::fprintf(err, "synth: wrote %s: %.1f s, %d Hz, %d channel%s, %s\n",
+                 r.output == "-" ? "standard output" : quoted_name(r.output).c_str(),
+                 sound.seconds(), sound.rate, sound.channels, sound.channels == 1 ? "" : "s",
+                 format_name(format_for_name(r.output)));
+    std::fflush(err);
+  }
+  return 0;
+}

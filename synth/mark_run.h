@@ -1,0 +1,49 @@
+// synth's run for a sound of the user's own: a text (or the piece's line)
+// placed in a band and at a speed, or a picture, alone or into a song, written
+// in the format the output name asks for.
+#pragma once
+
+#include <cstdio>
+#include <span>
+#include <string>
+
+#include "synth/stroke_renderer.h"
+
+inline constexpr double kDefaultLowHz = 150.0;
+inline constexpr double kDefaultHighHz = 1950.0;
+inline constexpr double kDefaultColumnSeconds = 0.1;
+inline constexpr double kDefaultPictureSeconds = 10.0;
+inline constexpr double kDefaultContrastDb = 50.0;
+inline constexpr double kDefaultLevelDb = -20.0;
+inline constexpr double kLongestMarkSeconds = 600.0;
+inline constexpr double kLongestSongSeconds = 3600.0;
+
+struct MarkRequest {
+  std::string output;
+  bool quiet = false;
+  // A picture file, or else strokes whose last column is last_column.
+  std::string image;
+  std::span<const Stroke> strokes;
+  float last_column = 0.0f;
+  double low_hz = kDefaultLowHz;
+  double high_hz = kDefaultHighHz;
+  double column_seconds = kDefaultColumnSeconds;
+  double picture_seconds = kDefaultPictureSeconds;
+  bool log_scale = false;
+  double contrast_db = kDefaultContrastDb;
+  std::string mix;  // a song to write the mark into
+  double level_db = kDefaultLevelDb;
+  int rate = 0;  // 0: 44100 Hz, or the song's rate
+};
+
+// Seconds of sound for strokes whose last column is last_column: to the end of
+// that column, then a second of tail, in whole columns.
+double stroke_seconds(float last_column, double column_seconds);
+
+// Makes the sound and writes it, then one line on err naming the file and its
+// length (none when quiet). Exit status: 0, or 1 with one line on err.
+int run_mark(const MarkRequest& request, std::FILE* err);
+
+// A name from the command line as a message shows it: in single quotes, with
+// control characters and quotes escaped.
+std::string quoted_name(const std::string& name);

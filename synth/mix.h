@@ -1,0 +1,20 @@
+// A mark (a text or a picture made into sound) written into a copy of a song.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "synth/sound_output.h"
+
+// Reads any sound libsndfile reads, as floats. False, with the reason, for a
+// file it cannot read, an empty one, or one longer than most_seconds.
+bool read_song(const std::string& path, double most_seconds, Sound& song, std::string& error);
+
+// The root-mean-square level of samples (all channels alike); 0 for none.
+double rms_level(const std::vector<float>& samples);
+
+// Adds the mono mark, at the song's rate, into every channel of the song from
+// its start, the song extended with silence where the mark is longer. The mark
+// is scaled so that its own level (RMS over its length) is level_db relative to
+// the song's (RMS over the song's length; full scale for a silent song).
+void mix_mark(Sound& song, const std::vector<float>& mark, double level_db);

@@ -1,0 +1,166 @@
+#include "synth/picture_sound.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <numbers>
+#include <random>
+
+namespace {
+
+constexpr int kShortestFrame = 256;
+constexpr int kLongestFrame = 16384;
+constexpr float kPeak = 0.9f;
+
+int power_of_two_at_most(double n) {
+  int p = 1;
+  while (p * 2 <= n && p < kLongestFrame) p *= 2;
+  return p;
+}
+
+// A span [first, first + count) of pixels along one axis, averaged into one
+// value of the transform's grid.
+struct Span {
+  int first = 0;
+  int count = 0;  // 0: outside the picture, silent
+};
+
+// Pixels covering [lo, hi) in pixel units, at least the one holding the middle.
+Span pixels_between(double lo, double hi, int size) {
+  const double middle = 0.5 * (lo + hi);
+  if (middle < 0.0 || middle >= size) return {};
+  int first = std::max(0, static_cast<int>(std::ceil(lo - 0.5)));
+  int last = std::min(size - 1, static_cast<int>(std::ceil(hi - 0.5)) - 1);
+  if (last < first) first = last = static_cast<int>(middle);
+  return Span{first, last - first + 1};
+}
+
+// The fractional row (0 at the top edge) where frequency hz lies.
+double row_of(double hz, const PicturePlacement& p, int rows) {
+  if (p.log_scale) {
+    if (hz <= 0.0) return rows + 1.0;
+    return std::log(p.high_hz / hz) / std::log(p.high_hz / p.low_hz) * rows;
+  }
+  return (p.high_hz - hz) / (p.high_hz - p.low_hz) * rows;
+}
+
+// The frame length: about two columns of the picture in time, but no longer
+// than needed for bins as narrow as the narrowest row.
+int frame_length(const Picture& picture, const PicturePlacement& p) {
+  const double column_samples = p.seconds * p.rate / picture.width;
+  double row_hz = (p.high_hz - p.low_hz) / picture.height;
+  if (p.log_scale) row_hz = p.low_hz * (std::pow(p.high_hz / p.low_hz, 1.0 / picture.height) - 1);
+  const int for_time = power_of_two_at_most(2.0 * column_samples);
+  int for_rows = kShortestFrame;
+  while (for_rows < kLongestFrame && p.rate / static_cast<double>(for_rows) > row_hz) for_rows *= 2;
+  return std::max(kShortestFrame, std::min(for_time, for_rows));
+}
+
+}  // namespace
+
+float pixel_amplitude(float brightness, float opacity, double contrast_db) {
+  if (brightness <= 0.0f || opacity <= 0.0f) return 0.0f;
+  return opacity * static_cast<float>(std::pow(10.0, (brightness - 1.0) * contrast_db / 20.0));
+}
+
+std::vector<float> picture_to_sound(const Picture& picture, const PicturePlacement& p) {
+  const auto total = static_cast<int64_t>(std::llround(p.seconds * p.rate));
+  std::vector<float> out(static_cast<size_t>(std::max<int64_t>(total, 0)), 0.0f);
+  if (total <= 0 || picture.width <= 0 || picture.height <= 0) return out;
+  const int width = picture.width;
+  const int height = picture.height;
+
+  std::vector<float> amplitude(picture.brightness.size());
+  for (size_t i = 0; i < amplitude.size(); ++i)
+    amplitude[i] = pixel_amplitude(picture.brightness[i], picture.opacity[i], p.contrast_db);
+
+  const int n = frame_length(picture, p);
+  const int hop = n / 4;
+  const int bins = n / 2 + 1;
+  const double bin_hz = static_cast<double>(p.rate) / n;
+
+  // Rows feeding each bin, and each bin's own starting phase (a fixed seed:
+  // the same picture always makes the same sound).
+  std::vector<Span> bin_rows(static_cast<size_t>(bins));
+  std::vector<int> bin_phase(static_cast<size_t>(bins));
+  std::mt19937 random(20111);
+  for (int k = 1; k < bins - 1; ++k) {
+    const double hz = k * bin_hz;
+    if (hz < p.low_hz || hz >= p.high_hz) continue;
+    bin_rows[k] = pixels_between(row_of(hz + 0.5 * bin_hz, p, height),
+                                 row_of(hz - 0.5 * bin_hz, p, height), height);
+    bin_phase[k] = static_cast<int>(random() % static_cast<unsigned>(n));
+  }
+
+  // e^(2 pi i j / n), so that phases stay exact whole steps of the frame.
+  std::vector<std::complex<float>> turn(static_cast<size_t>(n));
+  for (int j = 0; j < n; ++j) {
+    const double a = 2.0 * std::numbers::pi * j / n;
+    turn[j] = {static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a))};
+  }
+  // Periodic Hann window; four of them, a quarter frame apart, add up to 2.
+  std::vector<float> window(static_cast<size_t>(n));
+  for (int j = 0; j < n; ++j)
+    window[j] = static_cast<float>(0.25 - 0.25 * std::cos(2.0 * std::numbers::pi * j / n));
+
+  auto* spectrum = fftwf_alloc_complex(static_cast<size_t>(bins));
+  float* frame = fftwf_alloc_real(static_cast<size_t>(n));
+  fftwf_plan plan = fftwf_plan_dft_c2r_1d(n, spectrum, frame, FFTW_ESTIMATE);
+
+  std::vector<float> column(static_cast<size_t>(height));  // amplitudes at the frame's time
+  Span last_columns{-1, -1};
+  const double columns_per_sample = static_cast<double>(width) / static_cast<double>(total);
+  const int64_t frames = total / hop + 1;
+  for (int64_t m = 0; m <= frames; ++m) {
+    const int64_t centre = m * hop;  // the frame covers [centre - n/2, centre + n/2)
+    const Span cols = pixels_between((centre - 0.5 * hop) * columns_per_sample,
+                                     (centre + 0.5 * hop) * columns_per_sample, width);
+    if (cols.count == 0) continue;
+    if (cols.first != last_columns.first || cols.count != last_columns.count) {
+      for (int y = 0; y < height; ++y) {
+        const float* row = amplitude.data() + static_cast<size_t>(y) * width;
+        float sum = 0.0f;
+        for (int x = cols.first; x < cols.first + cols.count; ++x) sum += row[x];
+        column[y] = sum / cols.count;
+      }
+      last_columns = cols;
+    }
+    std::fill_n(reinterpret_cast<float*>(spectrum), 2 * bins, 0.0f);
+    // Frame sample j is the signal at time centre - n/2 + j: each bin's phase
+    // advances k (centre - n/2) / n turns from time 0.
+    const int64_t start = centre - n / 2;
+    const int64_t start_mod = ((start % n) + n) % n;
+    bool any = false;
+    for (int k = 1; k < bins - 1; ++k) {
+      const Span rows = bin_rows[k];
+      if (rows.count == 0) continue;
+      float sum = 0.0f;
+      for (int y = rows.first; y < rows.first + rows.count; ++y) sum += column[y];
+      if (sum == 0.0f) continue;
+      any = true;
+      // A bin holding a/2 becomes the sinusoid a cos(...) in the inverse transform.
+      const float a = 0.5f * sum / rows.count;
+      const auto j = static_cast<size_t>((k * start_mod + bin_phase[k]) % n);
+      spectrum[k][0] = a * turn[j].real();
+      spectrum[k][1] = a * turn[j].imag();
+    }
+    if (!any) continue;
+    fftwf_execute(plan);
+    const int64_t from = std::max<int64_t>(0, start);
+    const int64_t to = std::min<int64_t>(total, start + n);
+    for (int64_t i = from; i < to; ++i)
+      out[static_cast<size_t>(i)] += window[static_cast<size_t>(i - start)] * frame[i - start];
+  }
+  fftwf_destroy_plan(plan);
+  fftwf_free(frame);
+  fftwf_free(spectrum);
+
+  float peak = 0.0f;
+  for (float v : out) peak = std::max(peak, std::fabs(v));
+  if (peak > 0.0f)
+    for (float& v : out) v *= kPeak / peak;
+  return out;
+}

@@ -1,0 +1,31 @@
+// A picture made into sound whose spectrogram shows it: rows are frequencies
+// (the top row the highest), columns are time, brightness is loudness.
+#pragma once
+
+#include <vector>
+
+#include "synth/image_input.h"
+
+struct PicturePlacement {
+  double seconds = 10.0;
+  double low_hz = 150.0;   // the bottom edge of the lowest row
+  double high_hz = 1950.0;  // the top edge of the highest row
+  bool log_scale = false;   // rows spaced evenly in log frequency rather than in Hz
+  double contrast_db = 50.0;  // black-but-one is this far below white; black is silence
+  int rate = 44100;
+};
+
+// The loudness of a pixel relative to white, as an amplitude: brightness b
+// sits at (b - 1) * contrast_db on a dB scale, 0 is silence, and the opacity
+// scales the result (transparent is silence).
+float pixel_amplitude(float brightness, float opacity, double contrast_db);
+
+// The sound, mono at placement.rate, placement.seconds long, with its peak at
+// 0.9 of full scale (silence for an all-black or transparent picture). An
+// inverse short-time Fourier transform: each frame's spectrum is the picture
+// resampled to the transform's bins at the frame's time, each bin a sinusoid
+// continuous from frame to frame (a phase of its own, advancing with the
+// bin's frequency), Hann windows added with a hop of a quarter frame. The
+// frame length follows the picture: about two columns long, at most the
+// length whose bins are as narrow as a row.
+std::vector<float> picture_to_sound(const Picture& picture, const PicturePlacement& placement);

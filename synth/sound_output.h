@@ -1,0 +1,39 @@
+// A sound made in memory (a text, a picture, a mix) and how it leaves synth:
+// a file whose name chooses the format, or a WAV stream on standard output.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Samples in [-1, 1], frames of `channels` interleaved samples.
+struct Sound {
+  int rate = 44100;
+  int channels = 1;
+  std::vector<float> samples;
+
+  int64_t frames() const { return static_cast<int64_t>(samples.size()) / channels; }
+  double seconds() const { return static_cast<double>(frames()) / rate; }
+};
+
+enum class SoundFormat { kWav, kFlac, kOgg };
+
+// The format a file name asks for: .flac, .ogg/.oga (Vorbis), and WAV for
+// .wav and every other name, "-" included.
+SoundFormat format_for_name(const std::string& name);
+const char* format_name(SoundFormat format);
+
+// The whole file in memory: 16-bit PCM for WAV and FLAC, Vorbis for OGG.
+// Samples beyond [-1, 1] are clipped. False, with the reason, where libsndfile
+// refuses (a rate FLAC cannot hold, for example).
+bool encode_sound(const Sound& sound, SoundFormat format, std::vector<uint8_t>& bytes,
+                  std::string& error);
+
+// Writes the sound to path in the format its name asks for; "-" streams a WAV
+// to standard output, which must not be a terminal. A file is written the way
+// write_wav writes the piece: out of sight, then renamed over the old one.
+bool write_sound(const std::string& path, const Sound& sound, std::string& error);
+
+// The piece's file image (wav_image, already smoothed) written to path: our own
+// WAV bytes for "-" and for a WAV name, else its samples in the named format.
+bool write_piece(const char* path, std::string& error);
