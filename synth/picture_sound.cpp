@@ -47,16 +47,19 @@ double row_of(double hz, const PicturePlacement& p, int rows) {
   return (p.high_hz - hz) / (p.high_hz - p.low_hz) * rows;
 }
 
-// The frame length: about two columns of the picture in time, but no longer
-// than needed for bins as narrow as the narrowest row.
+// The frame length. A frame n samples long blurs time over about n samples
+// and frequency over about rate / n Hz; a pixel is column_samples long and
+// row_hz high. The length that blurs both alike, relative to a pixel, is
+// rate * sqrt(column_samples / rate / row_hz); twice that is taken, for bins
+// narrower than what a spectrogram shows (which then sees a smooth band, not
+// separate tones), but never longer than two columns.
 int frame_length(const Picture& picture, const PicturePlacement& p) {
   const double column_samples = p.seconds * p.rate / picture.width;
   double row_hz = (p.high_hz - p.low_hz) / picture.height;
   if (p.log_scale) row_hz = p.low_hz * (std::pow(p.high_hz / p.low_hz, 1.0 / picture.height) - 1);
-  const int for_time = power_of_two_at_most(2.0 * column_samples);
-  int for_rows = kShortestFrame;
-  while (for_rows < kLongestFrame && p.rate / static_cast<double>(for_rows) > row_hz) for_rows *= 2;
-  return std::max(kShortestFrame, std::min(for_time, for_rows));
+  const double balanced = std::sqrt(column_samples * p.rate / row_hz);
+  const int n = power_of_two_at_most(std::min(2.0 * balanced, 2.0 * column_samples));
+  return std::max(kShortestFrame, n);
 }
 
 }  // namespace
