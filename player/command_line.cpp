@@ -26,6 +26,12 @@ void usage(std::FILE* to) {
       to);
 }
 
+// After the one line saying what is wrong with the command line.
+int try_help(std::FILE* err) {
+  std::fputs("Try 'player --help'.\n", err);
+  return kExitUsage;
+}
+
 }  // namespace
 
 int read_player_command_line(int argc, char** argv, ShowSound& sound, std::FILE* out,
@@ -37,7 +43,8 @@ int read_player_command_line(int argc, char** argv, ShowSound& sound, std::FILE*
   ::opterr = 0;  // the messages are ours
   ::optind = 0;  // 0, not 1: glibc then also forgets a half-read option cluster
   for (;;) {
-    const int c = ::getopt_long(argc, argv, "+h", kOptions, nullptr);
+    // Permuting: options may follow the file name; "--" ends them.
+    const int c = ::getopt_long(argc, argv, "h", kOptions, nullptr);
     if (c == -1) break;
     switch (c) {
       case 'h':
@@ -48,21 +55,18 @@ int read_player_command_line(int argc, char** argv, ShowSound& sound, std::FILE*
         return 0;
       default:
         say_unknown_option("player", argv, err);
-        usage(err);
-        return kExitUsage;
+        return try_help(err);
     }
   }
   if (argc - ::optind > 1) {
     std::fputs("player: one sound at a time\n", err);
-    usage(err);
-    return kExitUsage;
+    return try_help(err);
   }
   sound = kPieceSound;
   if (::optind < argc) {
     if (argv[::optind][0] == '\0') {
       std::fputs("player: the file name is empty\n", err);
-      usage(err);
-      return kExitUsage;
+      return try_help(err);
     }
     sound = ShowSound{argv[::optind], true};
   }

@@ -1,5 +1,6 @@
 #include "synth/mark_run.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "synth/image_input.h"
@@ -11,6 +12,7 @@
 namespace {
 
 constexpr double kTailSeconds = 1.0;
+constexpr double kTailColumns = 3.0;
 
 int fail(std::FILE* err, const std::string& what, const std::string& why) {
   std::fprintf(err, "synth: %s: %s\n", what.c_str(), why.c_str());
@@ -34,7 +36,10 @@ std::string quoted_name(const std::string& name) {
 }
 
 double stroke_seconds(float last_column, double column_seconds) {
-  const double columns = static_cast<double>(last_column) + 1.0 + kTailSeconds / column_seconds;
+  // A stroke on the top row sounds 1.3 columns after its column: the tail
+  // covers that too.
+  const double tail = std::max(kTailSeconds, kTailColumns * column_seconds);
+  const double columns = static_cast<double>(last_column) + 1.0 + tail / column_seconds;
   return std::ceil(columns - 1e-9) * column_seconds;
 }
 
@@ -80,7 +85,7 @@ int run_mark(const MarkRequest& r, std::FILE* err) {
   else
     mix_mark(sound, mark, r.level_db);
 
-  if (!write_sound(r.output, sound, error))
+  if (!write_sound(r.output, sound, r.stream, error))
     return fail(err, "cannot write " + (r.output == "-" ? "standard output" : quoted_name(r.output)),
                 error);
   if (!r.quiet) {

@@ -20,6 +20,7 @@ inline constexpr double kLongestSongSeconds = 3600.0;
 
 struct MarkRequest {
   std::string output;
+  std::FILE* stream = stdout;  // where the output "-" writes
   bool quiet = false;
   // A picture file, or else strokes whose last column is last_column.
   std::string image;
@@ -37,7 +38,8 @@ struct MarkRequest {
 };
 
 // Seconds of sound for strokes whose last column is last_column: to the end of
-// that column, then a second of tail, in whole columns.
+// that column, then a tail of a second (or three columns, when longer), in
+// whole columns.
 double stroke_seconds(float last_column, double column_seconds);
 
 // Makes the sound and writes it, then one line on err naming the file and its

@@ -65,7 +65,17 @@ sf_count_t memory_tell(void* user) {
   return static_cast<MemoryFile*>(user)->at;
 }
 
-bool write_all(int fd, const uint8_t* data, size_t size, std::string& error) {
+// Sound is not written onto a terminal: it would only scramble it.
+bool refuse_terminal(std::FILE* stream, std::string& error) {
+  if (!::isatty(::fileno(stream))) return true;
+  error = "standard output is a terminal";
+  return false;
+}
+
+// Straight to the descriptor, after whatever the stream holds.
+bool write_stream(std::FILE* stream, const uint8_t* data, size_t size, std::string& error) {
+  std::fflush(stream);
+  const int fd = ::fileno(stream);
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
     if (n < 0) {
@@ -133,28 +143,24 @@ bool encode_sound(const Sound& sound, SoundFormat format, std::vector<uint8_t>& 
   return ok;
 }
 
-bool write_sound(const std::string& path, const Sound& sound, std::string& error) {
-  const bool to_stdout = path == "-";
-  if (to_stdout && ::isatty(STDOUT_FILENO)) {
-    error = "standard output is a terminal";
-    return false;
-  }
+bool write_sound(const std::string& path, const Sound& sound, std::FILE* stream,
+                 std::string& error) {
   std::vector<uint8_t> bytes;
+  if (path == "-") {
+    return refuse_terminal(stream, error) &&
+           encode_sound(sound, SoundFormat::kWav, bytes, error) &&
+           write_stream(stream, bytes.data(), bytes.size(), error);
+  }
   if (!encode_sound(sound, format_for_name(path), bytes, error)) return false;
-  if (to_stdout) return write_all(STDOUT_FILENO, bytes.data(), bytes.size(), error);
   return write_file_bytes(path.c_str(), FileBytes{bytes.data(), bytes.size()}, error);
 }
 
-bool write_piece(const char* path, std::string& error) {
+bool write_piece(const char* path, std::FILE* stream, std::string& error) {
   const std::string name = path;
   const SoundFormat format = format_for_name(name);
-  if (name == "-") {
-    if (::isatty(STDOUT_FILENO)) {
-      error = "standard output is a terminal";
-      return false;
-    }
-    return write_all(STDOUT_FILENO, wav_image.header, wav_image.size(), error);
-  }
+  if (name == "-")
+    return refuse_terminal(stream, error) &&
+           write_stream(stream, wav_image.header, wav_image.size(), error);
   if (format == SoundFormat::kWav) return write_wav(path, error);
   Sound sound;
   sound.rate = kSampleRate;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,11 @@ bool encode_sound(const Sound& sound, SoundFormat format, std::vector<uint8_t>& 
                   std::string& error);
 
 // Writes the sound to path in the format its name asks for; "-" streams a WAV
-// to standard output, which must not be a terminal. A file is written the way
+// to stream (standard output), which must not be a terminal. A file is written the way
 // write_wav writes the piece: out of sight, then renamed over the old one.
-bool write_sound(const std::string& path, const Sound& sound, std::string& error);
+bool write_sound(const std::string& path, const Sound& sound, std::FILE* stream,
+                 std::string& error);
 
 // The piece's file image (wav_image, already smoothed) written to path: our own
 // WAV bytes for "-" and for a WAV name, else its samples in the named format.
-bool write_piece(const char* path, std::string& error);
+bool write_piece(const char* path, std::FILE* stream, std::string& error);

@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int kExitUsage = 2;
-constexpr double kTailSeconds = 1.0;      // after the text's last column
 constexpr double kLongestSeconds = 180.0;  // the longest sound a text may make
 // A text this long in bytes cannot fit whatever it holds; it is refused
 // before it is laid out.
@@ -85,13 +84,6 @@ int refuse(std::FILE* err, const std::string& why) {
   return kExitUsage;
 }
 
-// Seconds of sound for a text whose last column is last_column: to the end
-// of that column's tenth of a second, then the tail. The rotation delays a
-// stroke by at most 0.13 s, well inside the tail.
-double sound_seconds(float last_column, double column_seconds) {
-  return (static_cast<double>(last_column) + 1.0) * column_seconds + kTailSeconds;
-}
-
 // Lays the text out, or says why not (exit status kExitUsage).
 bool text_layout(const std::string& bytes, double column_seconds, TextLayout& layout,
                  std::string& why) {
@@ -115,11 +107,11 @@ bool text_layout(const std::string& bytes, double column_seconds, TextLayout& la
     return false;
   }
   layout = lay_out_text(text);
-  const double seconds = sound_seconds(layout.last_columns.back(), column_seconds);
+  const double seconds = stroke_seconds(layout.last_columns.back(), column_seconds);
   if (seconds > kLongestSeconds) {
     size_t fit = 0;
     while (fit < text.size() &&
-           sound_seconds(layout.last_columns[fit], column_seconds) <= kLongestSeconds)
+           stroke_seconds(layout.last_columns[fit], column_seconds) <= kLongestSeconds)
       ++fit;
     char what[160];
     std::snprintf(what, sizeof what,
@@ -186,6 +178,7 @@ int synth_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
   SynthJob job = piece_job();
   MarkRequest mark;
   mark.output = kWavFileName;
+  mark.stream = out;
   // Options that make a sound other than the piece, and those that only a
   // picture, a text or a mix take (named for the message).
   bool shaped = false;
@@ -306,6 +299,7 @@ int synth_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
   // The piece itself, its file image byte for byte; its lines go to stderr
   // when stdout carries the sound, and nowhere with -q.
   job.path = mark.output.c_str();
+  job.stream = out;
   std::FILE* lines = mark.output == "-" ? err : out;
   std::FILE* none = mark.quiet ? std::fopen("/dev/null", "w") : nullptr;
   const int status = run_synth(none != nullptr ? none : lines, err, job);

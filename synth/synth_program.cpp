@@ -120,7 +120,7 @@ void say(std::FILE* out, const char* line) {
 }  // namespace
 
 SynthJob piece_job() {
-  return SynthJob{score_strokes(), kSampleCount, kWavFileName};
+  return SynthJob{score_strokes(), kSampleCount, kWavFileName, stdout};
 }
 
 int run_synth(std::FILE* out, std::FILE* err, const SynthJob& job) {
@@ -151,7 +151,7 @@ int synthesize(std::FILE* out, std::FILE* err, const SynthJob& job) {
   smooth_samples();
   say(out, "Calcule terminer");
 
-  if (!write_piece(job.path, error)) {
+  if (!write_piece(job.path, job.stream, error)) {
     std::fprintf(err, "synth: cannot write \"%s\": %s\n", quote_for_terminal(job.path).c_str(),
                  error.c_str());
     std::fflush(err);

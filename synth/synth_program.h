@@ -12,6 +12,7 @@ struct SynthJob {
   std::span<const Stroke> strokes;
   int64_t samples;
   const char* path;
+  std::FILE* stream;  // where the path "-" writes
 };
 
 // The piece: the score's strokes, 60 seconds, plumatide.WAV in the current directory.

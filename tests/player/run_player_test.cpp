@@ -165,10 +165,14 @@ TEST(PlayerCommandLine, ChoosesTheSoundOrSaysWhy) {
       {{"-h"}, 0, nullptr, false, "usage: player [OPTIONS] [FILE]"},
       {{"--help"}, 0, nullptr, false, "usage: player [OPTIONS] [FILE]"},
       {{"--version"}, 0, nullptr, false, "player (plumatide) "},
-      {{"-q"}, 2, nullptr, false, "player: unknown option '-q'\nusage: player"},
-      {{"--loud"}, 2, nullptr, false, "player: unknown option '--loud'\nusage: player"},
-      {{"a.wav", "b.wav"}, 2, nullptr, false, "player: one sound at a time\nusage: player"},
-      {{""}, 2, nullptr, false, "player: the file name is empty"},
+      {{"song.ogg", "-h"}, 0, nullptr, false, "usage: player"},  // options after the file too
+      // A bad command line: one line, and where to look.
+      {{"-q"}, 2, nullptr, false, "player: unknown option '-q'\nTry 'player --help'.\n"},
+      {{"song.ogg", "--loud"}, 2, nullptr, false,
+       "player: unknown option '--loud'\nTry 'player --help'.\n"},
+      {{"a.wav", "b.wav"}, 2, nullptr, false,
+       "player: one sound at a time\nTry 'player --help'.\n"},
+      {{""}, 2, nullptr, false, "player: the file name is empty\nTry 'player --help'.\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
@@ -191,6 +195,9 @@ TEST(PlayerCommandLine, ChoosesTheSoundOrSaysWhy) {
     std::free(err_text);
     EXPECT_EQ(status, c.status) << printed;
     EXPECT_EQ(printed.find(c.out_or_err), 0u) << printed;
+    if (c.status == 2) {
+      EXPECT_EQ(printed, c.out_or_err);
+    }
     if (status != -1) continue;
     EXPECT_STREQ(sound.path, c.path);
     EXPECT_EQ(sound.whole_sound, c.whole_sound);

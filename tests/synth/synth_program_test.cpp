@@ -157,19 +157,46 @@ uint32_t u32_at(const std::string& file, size_t at) {
   return v;
 }
 
+// The piece streamed: its file image byte for byte on stdout, its five lines
+// on stderr; and -q leaves the lines out.
+TEST(Synth, ThePieceDownAPipeAndQuiet) {
+  TempDir tmp;
+  const fs::path dir = tmp / "run";
+  fs::create_directory(dir);
+  const RunResult streamed = run_in(dir, Fault::kNone, {"-o", "-"});
+  EXPECT_EQ(streamed.status, 0);
+  EXPECT_EQ(streamed.err, std::string(kBanner) + "fichier generer\n");
+  EXPECT_EQ(fnv1a(streamed.out), 0xe978c5e22a7a2e74ull) << "the same bytes as plumatide.WAV";
+  EXPECT_EQ(entries(dir), 0u);
+  const RunResult quiet = run_in(dir, Fault::kNone, {"-q"});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.out + quiet.err, "");
+  EXPECT_EQ(fs::file_size(dir / "plumatide.WAV"), 5292044u);
+}
+
 // A text of the user's: the sound lasts to the end of the text's last
-// column, plus a second, in whole tenths; the header says so.
+// column, plus a second, in whole columns; the header says so, and one line
+// on stderr names the file.
 TEST(SynthCommandLine, WritesTheTextToTheFileNamed) {
   struct Case {
     std::vector<std::string> args;
     const char* file;
     size_t samples;
+    const char* err;
   } cases[] = {
       // "l" ends on column 1: 0.2 s, then the second of tail.
-      {{"l"}, "plumatide.WAV", 52920},
-      // Words are joined by one space; "--" lets a text start with a dash.
-      {{"-o", "out.wav", "--", "-l", "l"}, "out.wav", 22 * 4410},
-      {{"--output=x.wav", "\xC3\xA9t\xC3\xA9"}, "x.wav", 27 * 4410},
+      {{"l"}, "plumatide.WAV", 52920, "synth: wrote 'plumatide.WAV': 1.2 s, 44100 Hz, 1 channel, WAV\n"},
+      // Options anywhere among the words; "--" lets a text start with a dash.
+      {{"l", "-o", "out.wav"}, "out.wav", 52920, "synth: wrote 'out.wav': 1.2 s"},
+      {{"-o", "out.wav", "--", "-l", "l"}, "out.wav", 22 * 4410, "synth: wrote 'out.wav': 2.2 s"},
+      {{"--output=x.wav", "\xC3\xA9t\xC3\xA9", "-q"}, "x.wav", 27 * 4410, ""},
+      // Twice as slow: twice the columns, then the second of tail; a column of
+      // 2 s: the tail is three columns (not one second), so the last stroke ends
+      // inside it.
+      {{"l", "--column", "0.2"}, "plumatide.WAV", 61740, "synth: wrote 'plumatide.WAV': 1.4 s"},
+      {{"l", "--column", "2"}, "plumatide.WAV", 5 * 88200, "synth: wrote 'plumatide.WAV': 10.0 s"},
+      {{"l", "--rate", "8000", "--range", "1000:3000"}, "plumatide.WAV", 9600,
+       "synth: wrote 'plumatide.WAV': 1.2 s, 8000 Hz"},
   };
   for (const Case& c : cases) {
     TempDir tmp;
@@ -177,19 +204,22 @@ TEST(SynthCommandLine, WritesTheTextToTheFileNamed) {
     fs::create_directory(dir);
     const RunResult r = run_in(dir, Fault::kNone, c.args);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, std::string(kBanner) + "fichier generer\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.find(c.err), 0u) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.empty() ? std::string::npos : r.err.size() - 1) << r.err;
     const std::string file = read_file(dir / c.file);
     ASSERT_EQ(file.size(), 44 + 2 * c.samples) << c.file;
     EXPECT_EQ(u32_at(file, 4), file.size() - 8);
     EXPECT_EQ(u32_at(file, 40), 2 * c.samples);
     EXPECT_EQ(entries(dir), 1u) << "only the file named";
     bool sounds = false;
-    for (size_t i = 0; i < c.samples; i += 2) sounds = sounds || sample_at(file, i) != 0;
+    for (size_t i = 0; i < c.samples; ++i) sounds = sounds || sample_at(file, i) != 0;
     EXPECT_TRUE(sounds);
   }
 }
 
-// Everything refused is refused before a file is touched, with one reason.
+// Everything refused is refused before a file is touched, with one reason; a
+// bad command line (status 2) says where to look on a second line.
 TEST(SynthCommandLine, RefusesWhatItCannotDrawOrParse) {
   const std::string too_long(400, 'm');
   struct Case {
@@ -197,11 +227,11 @@ TEST(SynthCommandLine, RefusesWhatItCannotDrawOrParse) {
     int status;
     const char* err;  // found in stderr
   } cases[] = {
-      {{"-x"}, 2, "unknown option '-x'\nusage: synth"},
-      {{"--colour"}, 2, "unknown option '--colour'"},
+      {{"-x"}, 2, "synth: unknown option '-x'\nTry 'synth --help'.\n"},
+      {{"hi", "--colour"}, 2, "unknown option '--colour'"},
       {{"--version=x"}, 2, "unknown option '--version=x'"},
-      {{"-o"}, 2, "needs a file name"},
-      {{"--output"}, 2, "needs a file name"},
+      {{"-o"}, 2, "synth: option --output needs a value\nTry 'synth --help'.\n"},
+      {{"hi", "--image"}, 2, "option --image needs a value"},
       {{"-o", ""}, 2, "empty"},
       {{"caf\xC4\x81"}, 2, "no glyph for \"\xC4\x81\" (U+0101, character 4 of the text)"},
       {{"tab\there"}, 2, "no glyph for \"U+0009\""},
@@ -216,6 +246,22 @@ TEST(SynthCommandLine, RefusesWhatItCannotDrawOrParse) {
       {{"-\x1b"}, 2, "unknown option '-\\e'"},
       {{"a\xE2\x80\xAE" "b"}, 2, "no glyph for \"U+202E\""},
       {{"\xCC\x81"}, 2, "no glyph for \"U+0301\""},
+      {{"--image", "p.png", "hi"}, 2, "a text or a picture, not both"},
+      {{"--duration", "3", "hi"}, 2, "--duration is for a picture"},
+      {{"--contrast", "40"}, 2, "--contrast is for a picture"},
+      {{"--image", "p.png", "--column", "0.2"}, 2, "--column is for a text"},
+      {{"--level", "-3", "hi"}, 2, "--level is for a mix"},
+      {{"--mix", "s.wav", "--rate", "8000", "hi"}, 2, "--rate cannot change a song's rate"},
+      {{"--range", "3000:1000", "hi"}, 2, "--range wants LOW:HIGH in Hz, LOW below HIGH, not '3000:1000'"},
+      {{"--range", "1e3", "hi"}, 2, "--range wants"},
+      {{"--column", "0", "hi"}, 2, "--column wants seconds"},
+      {{"--rate", "44100.5", "hi"}, 2, "--rate wants whole Hz"},
+      {{"--image", "p.png", "--scale", "cubic"}, 2, "--scale wants lin or log, not 'cubic'"},
+      {{"--range", "1000:\x1b[2J"}, 2, "not '1000:\\x1B[2J'"},
+      {{"--range", "100:30000", "hi"}, 1, "30000 Hz is above half the rate (44100 Hz)"},
+      {{"--rate", "3000", "hi"}, 1, "1950 Hz is above half the rate (3000 Hz)"},
+      {{"--image", "missing.png"}, 1, "cannot read 'missing.png': No such file"},
+      {{"--mix", "missing.wav", "hi"}, 1, "cannot read 'missing.wav': "},
   };
   for (const Case& c : cases) {
     TempDir tmp;
@@ -225,6 +271,13 @@ TEST(SynthCommandLine, RefusesWhatItCannotDrawOrParse) {
     EXPECT_EQ(r.status, c.status) << c.err;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     EXPECT_EQ(entries(dir), 0u) << c.err;
+    const size_t first_line = r.err.find('\n');
+    if (c.status == 2) {
+      EXPECT_EQ(r.err.find("Try 'synth --help'"), first_line + 1) << r.err;
+      EXPECT_EQ(r.err.find('\n', first_line + 1), r.err.size() - 1) << "two lines: " << r.err;
+    } else {
+      EXPECT_EQ(first_line, r.err.size() - 1) << "one line: " << r.err;
+    }
   }
 }
 
