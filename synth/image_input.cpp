@@ -121,7 +121,8 @@ bool decode_jpeg(std::FILE* file, Picture& picture, char* message) {
     jpeg_read_scanlines(&info, rows, 1);
     for (int x = 0; x < picture.width; ++x, ++at) {
       const JSAMPLE* p = row + static_cast<ptrdiff_t>(x) * channels;
-      (*out)[at] = channels == 1 ? p[0] / 255.0f : luma(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f);
+      (*out)[at] =
+          channels == 1 ? p[0] / 255.0f : luma(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f);
     }
   }
   jpeg_finish_decompress(&info);

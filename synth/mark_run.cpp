@@ -55,7 +55,8 @@ int run_mark(const MarkRequest& r, std::FILE* err) {
   if (r.high_hz > sound.rate / 2.0) {
     char why[128];
     std::snprintf(why, sizeof why, "%g Hz is above half the rate (%d Hz)", r.high_hz, sound.rate);
-    return fail(err, r.mix.empty() ? "cannot place the mark" : "cannot mix into " + quoted_name(r.mix),
+    return fail(err,
+                r.mix.empty() ? "cannot place the mark" : "cannot mix into " + quoted_name(r.mix),
                 why);
   }
 
@@ -74,8 +75,8 @@ int run_mark(const MarkRequest& r, std::FILE* err) {
     mark = picture_to_sound(picture, p);
   } else {
     const StrokePlacement p{r.column_seconds, r.low_hz, r.high_hz, sound.rate};
-    mark.assign(static_cast<size_t>(std::llround(stroke_seconds(r.last_column, r.column_seconds) *
-                                                 sound.rate)),
+    mark.assign(static_cast<size_t>(
+                    std::llround(stroke_seconds(r.last_column, r.column_seconds) * sound.rate)),
                 0.0f);
     add_stroke_sweeps(r.strokes, p, mark);
   }
@@ -86,7 +87,8 @@ int run_mark(const MarkRequest& r, std::FILE* err) {
     mix_mark(sound, mark, r.level_db);
 
   if (!write_sound(r.output, sound, r.stream, error))
-    return fail(err, "cannot write " + (r.output == "-" ? "standard output" : quoted_name(r.output)),
+    return fail(err,
+                "cannot write " + (r.output == "-" ? "standard output" : quoted_name(r.output)),
                 error);
   if (!r.quiet) {
     std::fprintf(err, "synth: wrote %s: %.1f s, %d Hz, %d channel%s, %s\n",

@@ -26,7 +26,8 @@ bool read_song(const std::string& path, double most_seconds, Sound& song, std::s
       error = sf_strerror(sf);
       ok = false;
     }
-    song.samples.resize(static_cast<size_t>(got > 0 ? got : 0) * static_cast<size_t>(info.channels));
+    song.samples.resize(static_cast<size_t>(got > 0 ? got : 0) *
+                        static_cast<size_t>(info.channels));
   }
   sf_close(sf);
   return ok;
@@ -46,7 +47,8 @@ void mix_mark(Sound& song, const std::vector<float>& mark, double level_db) {
   if (own == 0.0) return;
   const auto gain = static_cast<float>(reference * std::pow(10.0, level_db / 20.0) / own);
   const auto channels = static_cast<size_t>(song.channels);
-  if (song.samples.size() < mark.size() * channels) song.samples.resize(mark.size() * channels, 0.0f);
+  if (song.samples.size() < mark.size() * channels)
+    song.samples.resize(mark.size() * channels, 0.0f);
   for (size_t i = 0; i < mark.size(); ++i)
     for (size_t c = 0; c < channels; ++c) song.samples[i * channels + c] += gain * mark[i];
 }

@@ -8,9 +8,9 @@
 
 struct PicturePlacement {
   double seconds = 10.0;
-  double low_hz = 150.0;   // the bottom edge of the lowest row
-  double high_hz = 1950.0;  // the top edge of the highest row
-  bool log_scale = false;   // rows spaced evenly in log frequency rather than in Hz
+  double low_hz = 150.0;      // the bottom edge of the lowest row
+  double high_hz = 1950.0;    // the top edge of the highest row
+  bool log_scale = false;     // rows spaced evenly in log frequency rather than in Hz
   double contrast_db = 50.0;  // black-but-one is this far below white; black is silence
   int rate = 44100;
 };

@@ -147,8 +147,7 @@ bool write_sound(const std::string& path, const Sound& sound, std::FILE* stream,
                  std::string& error) {
   std::vector<uint8_t> bytes;
   if (path == "-") {
-    return refuse_terminal(stream, error) &&
-           encode_sound(sound, SoundFormat::kWav, bytes, error) &&
+    return refuse_terminal(stream, error) && encode_sound(sound, SoundFormat::kWav, bytes, error) &&
            write_stream(stream, bytes.data(), bytes.size(), error);
   }
   if (!encode_sound(sound, format_for_name(path), bytes, error)) return false;

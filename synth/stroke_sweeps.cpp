@@ -17,7 +17,7 @@ constexpr double kPeak = 10000.0 / 32768.0 / 4.0;
 const double kAttackPerSecond = -std::log(40.0 / 41.0) * 44100.0;
 
 struct End {
-  double t;   // seconds
+  double t;  // seconds
   double hz;
 };
 

@@ -214,8 +214,8 @@ int synth_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
         break;
       case kRange:
         if (!band(arg, mark.low_hz, mark.high_hz))
-          return bad_usage(err, "--range wants LOW:HIGH in Hz, LOW below HIGH, not " +
-                                    quoted_name(arg));
+          return bad_usage(err,
+                           "--range wants LOW:HIGH in Hz, LOW below HIGH, not " + quoted_name(arg));
         shaped = true;
         break;
       case kColumn:
@@ -226,8 +226,8 @@ int synth_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
         break;
       case kDuration:
         if (!number(arg, 0.01, kLongestMarkSeconds, mark.picture_seconds))
-          return bad_usage(err, "--duration wants seconds from 0.01 to 600, not " +
-                                    quoted_name(arg));
+          return bad_usage(err,
+                           "--duration wants seconds from 0.01 to 600, not " + quoted_name(arg));
         picture_only = name;
         break;
       case kScale:
@@ -253,8 +253,8 @@ int synth_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
         break;
       case kRate:
         if (!number(arg, 1000.0, 384000.0, value) || value != std::floor(value))
-          return bad_usage(err, "--rate wants whole Hz from 1000 to 384000, not " +
-                                    quoted_name(arg));
+          return bad_usage(err,
+                           "--rate wants whole Hz from 1000 to 384000, not " + quoted_name(arg));
         mark.rate = static_cast<int>(value);
         shaped = true;
         break;
@@ -269,8 +269,7 @@ int synth_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
     }
   }
   const bool has_text = ::optind < argc;
-  if (has_text && !mark.image.empty())
-    return bad_usage(err, "a text or a picture, not both");
+  if (has_text && !mark.image.empty()) return bad_usage(err, "a text or a picture, not both");
   if (!picture_only.empty() && mark.image.empty())
     return bad_usage(err, picture_only + " is for a picture (--image)");
   if (!strokes_only.empty() && !mark.image.empty())
@@ -293,7 +292,8 @@ int synth_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
   if (shaped) {
     // The piece's own line, placed as asked.
     mark.strokes = score_strokes();
-    for (const Stroke& s : mark.strokes) mark.last_column = std::max({mark.last_column, s.x1, s.x2});
+    for (const Stroke& s : mark.strokes)
+      mark.last_column = std::max({mark.last_column, s.x1, s.x2});
     return run_mark(mark, err);
   }
   // The piece itself, its file image byte for byte; its lines go to stderr

@@ -152,8 +152,8 @@ TEST_F(RunPlayerTest, ASoundThatFailsPartWayIsReported) {
 TEST(PlayerCommandLine, ChoosesTheSoundOrSaysWhy) {
   struct Case {
     std::vector<std::string> args;
-    int status;              // -1: go on
-    const char* path;        // the sound chosen, when going on
+    int status;        // -1: go on
+    const char* path;  // the sound chosen, when going on
     bool whole_sound;
     const char* out_or_err;  // the start of what is printed
   } cases[] = {
@@ -168,9 +168,15 @@ TEST(PlayerCommandLine, ChoosesTheSoundOrSaysWhy) {
       {{"song.ogg", "-h"}, 0, nullptr, false, "usage: player"},  // options after the file too
       // A bad command line: one line, and where to look.
       {{"-q"}, 2, nullptr, false, "player: unknown option '-q'\nTry 'player --help'.\n"},
-      {{"song.ogg", "--loud"}, 2, nullptr, false,
+      {{"song.ogg", "--loud"},
+       2,
+       nullptr,
+       false,
        "player: unknown option '--loud'\nTry 'player --help'.\n"},
-      {{"a.wav", "b.wav"}, 2, nullptr, false,
+      {{"a.wav", "b.wav"},
+       2,
+       nullptr,
+       false,
        "player: one sound at a time\nTry 'player --help'.\n"},
       {{""}, 2, nullptr, false, "player: the file name is empty\nTry 'player --help'.\n"},
   };

@@ -108,8 +108,8 @@ TEST(PictureFiles, ReadsGreyColourAndTransparency) {
     const char* file;
     float right_brightness, right_opacity;
   } cases[] = {
-      {"grey.png", 0.0f, 1.0f},    {"red.png", 0.2126f, 1.0f},   {"clear.png", 1.0f, 0.0f},
-      {"half.png", 0.502f, 0.502f}, {"grey.jpg", 0.0f, 1.0f},     {"green.jpg", 0.7152f, 1.0f},
+      {"grey.png", 0.0f, 1.0f},     {"red.png", 0.2126f, 1.0f}, {"clear.png", 1.0f, 0.0f},
+      {"half.png", 0.502f, 0.502f}, {"grey.jpg", 0.0f, 1.0f},   {"green.jpg", 0.7152f, 1.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -149,10 +149,12 @@ TEST(PictureFiles, RefusesWhatIsNotAPicture) {
     const char* file;
     const char* why;
   } cases[] = {
-      {"cut.png", ""},          {"cut.jpg", ""},
+      {"cut.png", ""},
+      {"cut.jpg", ""},
       {"text.png", "not a PNG or JPEG picture"},
       {"huge.png", "the picture is 100000 x 100000 pixels"},
-      {"dir.png", "not a regular file"}, {"missing.png", "No such file"},
+      {"dir.png", "not a regular file"},
+      {"missing.png", "No such file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -170,8 +172,8 @@ TEST(PictureSound, BrightnessIsLoudnessOnADecibelScale) {
     double contrast_db;
     float amplitude;
   } cases[] = {
-      {1.0f, 1.0f, 50.0, 1.0f},  {0.5f, 1.0f, 50.0, 0.0562f}, {0.5f, 1.0f, 20.0, 0.316f},
-      {0.0f, 1.0f, 50.0, 0.0f},  {1.0f, 0.0f, 50.0, 0.0f},    {1.0f, 0.5f, 50.0, 0.5f},
+      {1.0f, 1.0f, 50.0, 1.0f},      {0.5f, 1.0f, 50.0, 0.0562f}, {0.5f, 1.0f, 20.0, 0.316f},
+      {0.0f, 1.0f, 50.0, 0.0f},      {1.0f, 0.0f, 50.0, 0.0f},    {1.0f, 0.5f, 50.0, 0.5f},
       {0.01f, 1.0f, 50.0, 0.00334f},
   };
   for (const Case& c : cases)
@@ -310,9 +312,9 @@ TEST(SoundOutput, TheNameChoosesTheFormat) {
   struct Name {
     const char* name;
     SoundFormat format;
-  } names[] = {{"a.wav", SoundFormat::kWav},  {"a.FLAC", SoundFormat::kFlac},
-               {"a.ogg", SoundFormat::kOgg},  {"a.oga", SoundFormat::kOgg},
-               {"-", SoundFormat::kWav},      {"flac", SoundFormat::kWav},
+  } names[] = {{"a.wav", SoundFormat::kWav},     {"a.FLAC", SoundFormat::kFlac},
+               {"a.ogg", SoundFormat::kOgg},     {"a.oga", SoundFormat::kOgg},
+               {"-", SoundFormat::kWav},         {"flac", SoundFormat::kWav},
                {"a.flac.raw", SoundFormat::kWav}};
   for (const Name& n : names) EXPECT_EQ(format_for_name(n.name), n.format) << n.name;
 

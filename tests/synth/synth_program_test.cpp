@@ -185,7 +185,10 @@ TEST(SynthCommandLine, WritesTheTextToTheFileNamed) {
     const char* err;
   } cases[] = {
       // "l" ends on column 1: 0.2 s, then the second of tail.
-      {{"l"}, "plumatide.WAV", 52920, "synth: wrote 'plumatide.WAV': 1.2 s, 44100 Hz, 1 channel, WAV\n"},
+      {{"l"},
+       "plumatide.WAV",
+       52920,
+       "synth: wrote 'plumatide.WAV': 1.2 s, 44100 Hz, 1 channel, WAV\n"},
       // Options anywhere among the words; "--" lets a text start with a dash.
       {{"l", "-o", "out.wav"}, "out.wav", 52920, "synth: wrote 'out.wav': 1.2 s"},
       {{"-o", "out.wav", "--", "-l", "l"}, "out.wav", 22 * 4410, "synth: wrote 'out.wav': 2.2 s"},
@@ -195,7 +198,9 @@ TEST(SynthCommandLine, WritesTheTextToTheFileNamed) {
       // inside it.
       {{"l", "--column", "0.2"}, "plumatide.WAV", 61740, "synth: wrote 'plumatide.WAV': 1.4 s"},
       {{"l", "--column", "2"}, "plumatide.WAV", 5 * 88200, "synth: wrote 'plumatide.WAV': 10.0 s"},
-      {{"l", "--rate", "8000", "--range", "1000:3000"}, "plumatide.WAV", 9600,
+      {{"l", "--rate", "8000", "--range", "1000:3000"},
+       "plumatide.WAV",
+       9600,
        "synth: wrote 'plumatide.WAV': 1.2 s, 8000 Hz"},
   };
   for (const Case& c : cases) {
@@ -252,7 +257,9 @@ TEST(SynthCommandLine, RefusesWhatItCannotDrawOrParse) {
       {{"--image", "p.png", "--column", "0.2"}, 2, "--column is for a text"},
       {{"--level", "-3", "hi"}, 2, "--level is for a mix"},
       {{"--mix", "s.wav", "--rate", "8000", "hi"}, 2, "--rate cannot change a song's rate"},
-      {{"--range", "3000:1000", "hi"}, 2, "--range wants LOW:HIGH in Hz, LOW below HIGH, not '3000:1000'"},
+      {{"--range", "3000:1000", "hi"},
+       2,
+       "--range wants LOW:HIGH in Hz, LOW below HIGH, not '3000:1000'"},
       {{"--range", "1e3", "hi"}, 2, "--range wants"},
       {{"--column", "0", "hi"}, 2, "--column wants seconds"},
       {{"--rate", "44100.5", "hi"}, 2, "--rate wants whole Hz"},
