@@ -3,7 +3,8 @@
 # the benchmarks and the fuzzer use: GoogleTest, Google Benchmark, libvterm
 # (to read a terminal's screen back), sox and tmux (to look at and drive the
 # programs), hyperfine, Pillow and a font (screenshots), clang (the fuzzer),
-# and the locales the terminal tests switch between.
+# the locales the terminal tests switch between, and qrencode, zbar-tools and
+# tesseract-ocr (to read pictures and text back out of synth's spectrograms).
 set -euo pipefail
 "$(dirname "$0")/setup.sh"
 
@@ -11,6 +12,7 @@ packages=(
   libgtest-dev libbenchmark-dev libvterm-dev
   sox tmux hyperfine python3-pil fonts-dejavu-core
   clang-14 libclang-rt-14-dev locales
+  qrencode zbar-tools tesseract-ocr
 )
 
 exec "$(dirname "$0")/apt-install.sh" "${packages[@]}"

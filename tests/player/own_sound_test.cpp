@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,7 @@ class OwnSoundTest : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = new TempDir;
     const std::string cmd =
-        "cd '" + dir_->path().string() + "' && '" + SYNTH_PATH + "' -o hi.wav Hi > /dev/null";
+        "cd '" + dir_->path().string() + "' && '" + SYNTH_PATH + "' -q -o hi.wav Hi";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const std::vector<short> hi = read_samples(dir() + "/hi.wav");
     write_as(dir() + "/hi.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 22050, 1, hi);
@@ -95,6 +96,45 @@ TEST_F(OwnSoundTest, EachFormatAndAStreamShowForAsLongAsTheSoundLasts) {
     EXPECT_LT(took, kSeconds + 2.0) << "the show outlasted the sound";
     EXPECT_TRUE(s.cursor_visible());
   }
+}
+
+// The rows where the picture is lit: where the text's pitches are, wherever
+// in time it stands.
+std::set<int> lit_rows(const PtySession& s) {
+  std::set<int> rows;
+  for (int y = 0; y < 50; ++y)
+    for (int x = 0; x < 80; ++x)
+      if (s.cell(x, y).bg > 0) rows.insert(y);
+  return rows;
+}
+
+// synth streaming a text into player: the show draws it between the rows
+// the same text from a file reaches.
+TEST_F(OwnSoundTest, ATextStreamedFromSynthShowsAsFromAFile) {
+  const std::string player = PLAYER_PATH;
+  std::set<int> rows[2];
+  const std::vector<std::string> runs[2] = {
+      {player, "hi.wav"},
+      {"/bin/sh", "-c", "'" + std::string(SYNTH_PATH) + "' -q -o - Hi | '" + player + "' -"}};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(runs[i].back());
+    PtySession s(runs[i], dir(), 80, 50, {"SDL_AUDIODRIVER=dummy"});
+    s.pump(1500);  // all of "Hi" has entered
+    rows[i] = lit_rows(s);
+    const int status = s.wait(static_cast<int>(kSeconds * 1000) + 4000);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  ASSERT_FALSE(rows[0].empty());
+  ASSERT_FALSE(rows[1].empty());
+  // The two shows start a few frames apart, so a stroke may be caught at
+  // another point of its fade: the text's top and bottom rows agree within one.
+  EXPECT_NEAR(*rows[1].begin(), *rows[0].begin(), 1);
+  EXPECT_NEAR(*rows[1].rbegin(), *rows[0].rbegin(), 1);
+  // 1950 Hz (the top of the capitals) to 750 Hz (the baseline), 43 Hz a row
+  // upwards from the bottom row, give or take the strokes' width.
+  EXPECT_GE(*rows[1].begin(), 3);
+  EXPECT_LE(*rows[1].rbegin(), 36);
 }
 
 // What cannot be shown is named, after the box: the file and why.
