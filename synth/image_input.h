@@ -13,8 +13,9 @@ struct Picture {
   std::vector<float> opacity;     // 1 where the picture has no alpha
 };
 
-// The largest picture accepted, in pixels (a 8000 x 8000 photograph).
-inline constexpr long kMostPixels = 64L * 1000 * 1000;
+// The largest picture accepted, in pixels (a 5000 x 5000 photograph; 200 MB
+// once read).
+inline constexpr long kMostPixels = 25L * 1000 * 1000;
 
 // Reads a PNG or JPEG file (told apart by their first bytes). False, with the
 // reason, for anything else, a damaged file, or one larger than kMostPixels.

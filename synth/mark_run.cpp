@@ -47,7 +47,7 @@ int run_mark(const MarkRequest& r, std::FILE* err) {
   std::string error;
   Sound sound;
   if (!r.mix.empty()) {
-    if (!read_song(r.mix, kLongestSongSeconds, sound, error))
+    if (!read_song(r.mix, kMostSongSamples, sound, error))
       return fail(err, "cannot read " + quoted_name(r.mix), error);
   } else {
     sound.rate = r.rate > 0 ? r.rate : 44100;
@@ -60,6 +60,14 @@ int run_mark(const MarkRequest& r, std::FILE* err) {
                 why);
   }
 
+  const double seconds =
+      r.image.empty() ? stroke_seconds(r.last_column, r.column_seconds) : r.picture_seconds;
+  if (seconds * sound.rate > static_cast<double>(kMostMarkSamples)) {
+    char why[128];
+    std::snprintf(why, sizeof why, "%.1f s at %d Hz is more than %lld samples", seconds, sound.rate,
+                  static_cast<long long>(kMostMarkSamples));
+    return fail(err, "cannot make the sound", why);
+  }
   std::vector<float> mark;
   if (!r.image.empty()) {
     Picture picture;
@@ -75,9 +83,7 @@ int run_mark(const MarkRequest& r, std::FILE* err) {
     mark = picture_to_sound(picture, p);
   } else {
     const StrokePlacement p{r.column_seconds, r.low_hz, r.high_hz, sound.rate};
-    mark.assign(static_cast<size_t>(
-                    std::llround(stroke_seconds(r.last_column, r.column_seconds) * sound.rate)),
-                0.0f);
+    mark.assign(static_cast<size_t>(std::llround(seconds * sound.rate)), 0.0f);
     add_stroke_sweeps(r.strokes, p, mark);
   }
 

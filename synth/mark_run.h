@@ -3,6 +3,7 @@
 // in the format the output name asks for.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -16,7 +17,10 @@ inline constexpr double kDefaultPictureSeconds = 10.0;
 inline constexpr double kDefaultContrastDb = 50.0;
 inline constexpr double kDefaultLevelDb = -20.0;
 inline constexpr double kLongestMarkSeconds = 600.0;
-inline constexpr double kLongestSongSeconds = 3600.0;
+// The most samples a mark may have: 400 MB of floats (10 minutes at 166 kHz).
+inline constexpr int64_t kMostMarkSamples = 100LL * 1000 * 1000;
+// 20 minutes of stereo at 48 kHz: 460 MB of floats.
+inline constexpr int64_t kMostSongSamples = 20LL * 60 * 48000 * 2;
 
 struct MarkRequest {
   std::string output;

@@ -1,20 +1,30 @@
 #include "synth/mix.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
-bool read_song(const std::string& path, double most_seconds, Sound& song, std::string& error) {
+bool read_song(const std::string& path, int64_t most_samples, Sound& song, std::string& error) {
+  const int fd = path == "-" ? ::dup(STDIN_FILENO) : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
   SF_INFO info{};
-  SNDFILE* sf = sf_open(path.c_str(), SFM_READ, &info);
+  SNDFILE* sf = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);  // closes fd, also on failure
   if (sf == nullptr) {
     error = sf_strerror(nullptr);
     return false;
   }
   bool ok = info.frames > 0 && info.channels > 0 && info.samplerate > 0;
   if (!ok) error = "the sound is empty";
-  if (ok && static_cast<double>(info.frames) > most_seconds * info.samplerate) {
-    error = "the sound is longer than " + std::to_string(static_cast<int>(most_seconds)) + " s";
+  if (ok && info.frames > most_samples / info.channels) {
+    error = "the sound is too long: at most " + std::to_string(most_samples) +
+            " samples (all channels) are read";
     ok = false;
   }
   if (ok) {

@@ -1,14 +1,16 @@
 // A mark (a text or a picture made into sound) written into a copy of a song.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "synth/sound_output.h"
 
-// Reads any sound libsndfile reads, as floats. False, with the reason, for a
-// file it cannot read, an empty one, or one longer than most_seconds.
-bool read_song(const std::string& path, double most_seconds, Sound& song, std::string& error);
+// Reads any sound libsndfile reads ("-": standard input), as floats. False,
+// with the reason, for a file it cannot read, an empty one, or one of more
+// than most_samples samples (frames times channels).
+bool read_song(const std::string& path, int64_t most_samples, Sound& song, std::string& error);
 
 // The root-mean-square level of samples (all channels alike); 0 for none.
 double rms_level(const std::vector<float>& samples);

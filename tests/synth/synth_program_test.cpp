@@ -1,6 +1,7 @@
 #include "synth/synth_program.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -158,7 +159,7 @@ uint32_t u32_at(const std::string& file, size_t at) {
 }
 
 // The piece streamed: its file image byte for byte on stdout, its five lines
-// on stderr; and -q leaves the lines out.
+// on stderr; -q leaves the lines out; in FLAC it holds the same samples.
 TEST(Synth, ThePieceDownAPipeAndQuiet) {
   TempDir tmp;
   const fs::path dir = tmp / "run";
@@ -172,6 +173,18 @@ TEST(Synth, ThePieceDownAPipeAndQuiet) {
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.out + quiet.err, "");
   EXPECT_EQ(fs::file_size(dir / "plumatide.WAV"), 5292044u);
+
+  const RunResult flac = run_in(dir, Fault::kNone, {"-o", "piece.flac"});
+  EXPECT_EQ(flac.status, 0);
+  EXPECT_EQ(flac.out, std::string(kBanner) + "fichier generer\n");
+  SF_INFO info{};
+  SNDFILE* f = sf_open((dir / "piece.flac").c_str(), SFM_READ, &info);
+  ASSERT_NE(f, nullptr);
+  std::vector<int16_t> samples(kSampleCount);
+  EXPECT_EQ(sf_read_short(f, samples.data(), kSampleCount), kSampleCount);
+  sf_close(f);
+  const std::string wav = read_file(dir / "plumatide.WAV");
+  EXPECT_EQ(std::memcmp(samples.data(), wav.data() + kWavHeaderSize, 2 * kSampleCount), 0);
 }
 
 // A text of the user's: the sound lasts to the end of the text's last
@@ -268,6 +281,9 @@ TEST(SynthCommandLine, RefusesWhatItCannotDrawOrParse) {
       {{"--range", "100:30000", "hi"}, 1, "30000 Hz is above half the rate (44100 Hz)"},
       {{"--rate", "3000", "hi"}, 1, "1950 Hz is above half the rate (3000 Hz)"},
       {{"--image", "missing.png"}, 1, "cannot read 'missing.png': No such file"},
+      {{"--image", "p.png", "--duration", "600", "--rate", "192000"},
+       1,
+       "cannot make the sound: 600.0 s at 192000 Hz is more than 100000000 samples"},
       {{"--mix", "missing.wav", "hi"}, 1, "cannot read 'missing.wav': "},
   };
   for (const Case& c : cases) {
