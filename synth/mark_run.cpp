@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/quote.h"
 #include "synth/image_input.h"
 #include "synth/mix.h"
 #include "synth/picture_sound.h"
@@ -22,17 +23,7 @@ int fail(std::FILE* err, const std::string& what, const std::string& why) {
 }  // namespace
 
 std::string quoted_name(const std::string& name) {
-  std::string q = "'";
-  for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7F || c == '\'' || c == '\\') {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\x%02X", c);
-      q += code;
-    } else {
-      q += static_cast<char>(c);
-    }
-  }
-  return q + "'";
+  return "\"" + quote_for_terminal(name) + "\"";
 }
 
 double stroke_seconds(float last_column, double column_seconds) {

@@ -50,6 +50,6 @@ double stroke_seconds(float last_column, double column_seconds);
 // length (none when quiet). Exit status: 0, or 1 with one line on err.
 int run_mark(const MarkRequest& request, std::FILE* err);
 
-// A name from the command line as a message shows it: in single quotes, with
-// control characters and quotes escaped.
+// A name or setting from the command line as a message shows it: in double
+// quotes, with control characters escaped.
 std::string quoted_name(const std::string& name);

@@ -122,7 +122,7 @@ def mix(work):
     for name in ("mixed.wav", "mixed.flac"):
         err = subprocess.run([SYNTH, "--mix", "song.wav", "--range", "12000:16000", text,
                               "-o", name], check=True, capture_output=True, text=True).stderr
-        check(err.startswith(f"synth: wrote '{name}': 7.0 s, 44100 Hz, 2 channels"),
+        check(err.startswith(f'synth: wrote "{name}": 7.0 s, 44100 Hz, 2 channels'),
               f"{name}: one line names it, its length, rate and channels ({err.strip()})")
     run("sox", "mixed.flac", "mixed-from-flac.wav")
     rate, channels, song = samples("song.wav")

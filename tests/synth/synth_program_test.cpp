@@ -201,20 +201,23 @@ TEST(SynthCommandLine, WritesTheTextToTheFileNamed) {
       {{"l"},
        "plumatide.WAV",
        52920,
-       "synth: wrote 'plumatide.WAV': 1.2 s, 44100 Hz, 1 channel, WAV\n"},
+       "synth: wrote \"plumatide.WAV\": 1.2 s, 44100 Hz, 1 channel, WAV\n"},
       // Options anywhere among the words; "--" lets a text start with a dash.
-      {{"l", "-o", "out.wav"}, "out.wav", 52920, "synth: wrote 'out.wav': 1.2 s"},
-      {{"-o", "out.wav", "--", "-l", "l"}, "out.wav", 22 * 4410, "synth: wrote 'out.wav': 2.2 s"},
+      {{"l", "-o", "out.wav"}, "out.wav", 52920, "synth: wrote \"out.wav\": 1.2 s"},
+      {{"-o", "out.wav", "--", "-l", "l"}, "out.wav", 22 * 4410, "synth: wrote \"out.wav\": 2.2 s"},
       {{"--output=x.wav", "\xC3\xA9t\xC3\xA9", "-q"}, "x.wav", 27 * 4410, ""},
       // Twice as slow: twice the columns, then the second of tail; a column of
       // 2 s: the tail is three columns (not one second), so the last stroke ends
       // inside it.
-      {{"l", "--column", "0.2"}, "plumatide.WAV", 61740, "synth: wrote 'plumatide.WAV': 1.4 s"},
-      {{"l", "--column", "2"}, "plumatide.WAV", 5 * 88200, "synth: wrote 'plumatide.WAV': 10.0 s"},
+      {{"l", "--column", "0.2"}, "plumatide.WAV", 61740, "synth: wrote \"plumatide.WAV\": 1.4 s"},
+      {{"l", "--column", "2"},
+       "plumatide.WAV",
+       5 * 88200,
+       "synth: wrote \"plumatide.WAV\": 10.0 s"},
       {{"l", "--rate", "8000", "--range", "1000:3000"},
        "plumatide.WAV",
        9600,
-       "synth: wrote 'plumatide.WAV': 1.2 s, 8000 Hz"},
+       "synth: wrote \"plumatide.WAV\": 1.2 s, 8000 Hz"},
   };
   for (const Case& c : cases) {
     TempDir tmp;
@@ -272,19 +275,19 @@ TEST(SynthCommandLine, RefusesWhatItCannotDrawOrParse) {
       {{"--mix", "s.wav", "--rate", "8000", "hi"}, 2, "--rate cannot change a song's rate"},
       {{"--range", "3000:1000", "hi"},
        2,
-       "--range wants LOW:HIGH in Hz, LOW below HIGH, not '3000:1000'"},
+       "--range wants LOW:HIGH in Hz, LOW below HIGH, not \"3000:1000\""},
       {{"--range", "1e3", "hi"}, 2, "--range wants"},
       {{"--column", "0", "hi"}, 2, "--column wants seconds"},
       {{"--rate", "44100.5", "hi"}, 2, "--rate wants whole Hz"},
-      {{"--image", "p.png", "--scale", "cubic"}, 2, "--scale wants lin or log, not 'cubic'"},
-      {{"--range", "1000:\x1b[2J"}, 2, "not '1000:\\x1B[2J'"},
+      {{"--image", "p.png", "--scale", "cubic"}, 2, "--scale wants lin or log, not \"cubic\""},
+      {{"--range", "1000:\x1b[2J"}, 2, "not \"1000:\\e[2J\""},
       {{"--range", "100:30000", "hi"}, 1, "30000 Hz is above half the rate (44100 Hz)"},
       {{"--rate", "3000", "hi"}, 1, "1950 Hz is above half the rate (3000 Hz)"},
-      {{"--image", "missing.png"}, 1, "cannot read 'missing.png': No such file"},
+      {{"--image", "missing.png"}, 1, "cannot read \"missing.png\": No such file"},
       {{"--image", "p.png", "--duration", "600", "--rate", "192000"},
        1,
        "cannot make the sound: 600.0 s at 192000 Hz is more than 100000000 samples"},
-      {{"--mix", "missing.wav", "hi"}, 1, "cannot read 'missing.wav': "},
+      {{"--mix", "missing.wav", "hi"}, 1, "cannot read \"missing.wav\": "},
   };
   for (const Case& c : cases) {
     TempDir tmp;

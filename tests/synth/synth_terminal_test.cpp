@@ -45,7 +45,7 @@ TEST(SynthOnATerminal, AnEndingSignalGivesTheTitleBack) {
     TempDir dir;
     const std::string fifo = (dir / "pipe.wav").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-    PtySession s({SYNTH_PATH, "-o", fifo, "hi"}, dir.path().string(), 80, 24,
+    PtySession s({SYNTH_PATH, "-o", fifo}, dir.path().string(), 80, 24,
                  {"XTERM_VERSION=XTerm(379)"});
     for (int i = 0; i < 100 && s.output().find("Calcule terminer") == std::string::npos; ++i)
       s.pump(50);
