@@ -276,6 +276,8 @@ int synth_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
     return bad_usage(err, strokes_only + " is for a text, not a picture");
   if (!mix_only.empty() && mark.mix.empty())
     return bad_usage(err, mix_only + " is for a mix (--mix)");
+  if (mark.log_scale && mark.low_hz <= 0.0)
+    return bad_usage(err, "--scale log needs a band whose LOW is above 0 Hz");
   if (mark.rate != 0 && !mark.mix.empty())
     return bad_usage(err, "--rate cannot change a song's rate (--mix keeps it)");
 

@@ -8,9 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -98,43 +99,70 @@ TEST_F(OwnSoundTest, EachFormatAndAStreamShowForAsLongAsTheSoundLasts) {
   }
 }
 
-// The rows where the picture is lit: where the text's pitches are, wherever
-// in time it stands.
-std::set<int> lit_rows(const PtySession& s) {
-  std::set<int> rows;
+// How many cells of each row are lit, added up over every look at the
+// screen while the show lasts.
+using RowLight = std::array<int, 50>;
+
+void add_lit_cells(const PtySession& s, RowLight& light) {
   for (int y = 0; y < 50; ++y)
     for (int x = 0; x < 80; ++x)
-      if (s.cell(x, y).bg > 0) rows.insert(y);
-  return rows;
+      if (s.cell(x, y).bg > 0) ++light[static_cast<size_t>(y)];
 }
 
-// synth streaming a text into player: the show draws it between the rows
-// the same text from a file reaches.
+// The first and last rows lit at all, and the mean row of the light: the
+// mean does not depend on the moments the screen is looked at, the ends do a
+// little (a faint edge is caught or not).
+struct RowSpan {
+  int top, bottom;
+  double mean;
+};
+
+RowSpan span_of(const RowLight& light) {
+  RowSpan span{-1, -1, 0.0};
+  double sum = 0.0, weight = 0.0;
+  for (int y = 0; y < 50; ++y) {
+    const int n = light[static_cast<size_t>(y)];
+    if (n == 0) continue;
+    sum += static_cast<double>(n) * y;
+    weight += n;
+    if (span.top < 0) span.top = y;
+    span.bottom = y;
+  }
+  span.mean = weight > 0 ? sum / weight : -1.0;
+  return span;
+}
+
+// synth streaming a text into player: the show draws it where the same
+// text from a file is drawn.
 TEST_F(OwnSoundTest, ATextStreamedFromSynthShowsAsFromAFile) {
   const std::string player = PLAYER_PATH;
-  std::set<int> rows[2];
   const std::vector<std::string> runs[2] = {
       {player, "hi.wav"},
       {"/bin/sh", "-c", "'" + std::string(SYNTH_PATH) + "' -q -o - Hi | '" + player + "' -"}};
+  RowSpan spans[2];
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(runs[i].back());
     PtySession s(runs[i], dir(), 80, 50, {"SDL_AUDIODRIVER=dummy"});
-    s.pump(1500);  // all of "Hi" has entered
-    rows[i] = lit_rows(s);
-    const int status = s.wait(static_cast<int>(kSeconds * 1000) + 4000);
+    RowLight light{};
+    for (int ms = 0; ms < 8000 && s.running(); ms += 50) {
+      s.pump(50);
+      add_lit_cells(s, light);
+    }
+    const int status = s.wait(4000);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    spans[i] = span_of(light);
+    ASSERT_GE(spans[i].top, 0) << "nothing was drawn";
   }
-  ASSERT_FALSE(rows[0].empty());
-  ASSERT_FALSE(rows[1].empty());
-  // The two shows start a few frames apart, so a stroke may be caught at
-  // another point of its fade: the text's top and bottom rows agree within one.
-  EXPECT_NEAR(*rows[1].begin(), *rows[0].begin(), 1);
-  EXPECT_NEAR(*rows[1].rbegin(), *rows[0].rbegin(), 1);
-  // 1950 Hz (the top of the capitals) to 750 Hz (the baseline), 43 Hz a row
-  // upwards from the bottom row, give or take the strokes' width.
-  EXPECT_GE(*rows[1].begin(), 3);
-  EXPECT_LE(*rows[1].rbegin(), 36);
+  EXPECT_NEAR(spans[1].mean, spans[0].mean, 1.0);
+  // From about 1950 Hz (the top of the capitals, row 5) to 750 Hz (the
+  // baseline, row 32), 43 Hz a row upwards from the bottom row, give or take
+  // the strokes' width; nothing lower.
+  for (const RowSpan& span : spans) {
+    EXPECT_LE(span.top, 8);
+    EXPECT_GE(span.bottom, 28);
+    EXPECT_LE(span.bottom, 36);
+  }
 }
 
 // What cannot be shown is named, after the box: the file and why.

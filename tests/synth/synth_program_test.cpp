@@ -277,6 +277,7 @@ TEST(SynthCommandLine, RefusesWhatItCannotDrawOrParse) {
        2,
        "--range wants LOW:HIGH in Hz, LOW below HIGH, not \"3000:1000\""},
       {{"--range", "1e3", "hi"}, 2, "--range wants"},
+      {{"--image", "p.png", "--scale", "log", "--range", "0:5000"}, 2, "LOW is above 0 Hz"},
       {{"--column", "0", "hi"}, 2, "--column wants seconds"},
       {{"--rate", "44100.5", "hi"}, 2, "--rate wants whole Hz"},
       {{"--image", "p.png", "--scale", "cubic"}, 2, "--scale wants lin or log, not \"cubic\""},
