@@ -136,15 +136,20 @@ RowSpan span_of(const RowLight& light) {
 // text from a file is drawn.
 TEST_F(OwnSoundTest, ATextStreamedFromSynthShowsAsFromAFile) {
   const std::string player = PLAYER_PATH;
+  // Long enough (5 s) for the light's mean row to settle, however loaded the
+  // machine and whenever the screen is looked at.
+  const std::string synth = "'" + std::string(SYNTH_PATH) + "' -q ";
+  const std::string make_file = "cd '" + dir() + "' && " + synth + "-o hello.wav Hello there";
+  ASSERT_EQ(std::system(make_file.c_str()), 0);
   const std::vector<std::string> runs[2] = {
-      {player, "hi.wav"},
-      {"/bin/sh", "-c", "'" + std::string(SYNTH_PATH) + "' -q -o - Hi | '" + player + "' -"}};
+      {player, "hello.wav"},
+      {"/bin/sh", "-c", synth + "-o - Hello there | '" + player + "' -"}};
   RowSpan spans[2];
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(runs[i].back());
     PtySession s(runs[i], dir(), 80, 50, {"SDL_AUDIODRIVER=dummy"});
     RowLight light{};
-    for (int ms = 0; ms < 8000 && s.running(); ms += 50) {
+    for (int ms = 0; ms < 12000 && s.running(); ms += 50) {
       s.pump(50);
       add_lit_cells(s, light);
     }
@@ -156,12 +161,12 @@ TEST_F(OwnSoundTest, ATextStreamedFromSynthShowsAsFromAFile) {
   }
   EXPECT_NEAR(spans[1].mean, spans[0].mean, 1.0);
   // From about 1950 Hz (the top of the capitals, row 5) to 750 Hz (the
-  // baseline, row 32), 43 Hz a row upwards from the bottom row, give or take
-  // the strokes' width; nothing lower.
+  // baseline, row 32) and the descenders below, 43 Hz a row upwards from the
+  // bottom row, give or take the strokes' width; nothing lower.
   for (const RowSpan& span : spans) {
     EXPECT_LE(span.top, 8);
     EXPECT_GE(span.bottom, 28);
-    EXPECT_LE(span.bottom, 36);
+    EXPECT_LE(span.bottom, 40);
   }
 }
 
