@@ -12,8 +12,12 @@
 namespace {
 
 constexpr int kShortestFrame = 256;
+constexpr int kWidestBinHz = 25;
 constexpr int kLongestFrame = 16384;
 constexpr float kPeak = 0.9f;
+// A white pixel's tone: as loud as a stroke of the piece at its middle, which
+// is what the player's picture is made for.
+constexpr float kWhite = 10000.0f / 32768.0f / 4.0f;
 
 int power_of_two_at_most(double n) {
   int p = 1;
@@ -52,14 +56,19 @@ double row_of(double hz, const PicturePlacement& p, int rows) {
 // row_hz high. The length that blurs both alike, relative to a pixel, is
 // rate * sqrt(column_samples / rate / row_hz); twice that is taken, for bins
 // narrower than what a spectrogram shows (which then sees a smooth band, not
-// separate tones), but never longer than two columns.
+// separate tones), but never longer than two columns. Nor shorter than 40 ms:
+// spectrograms look through windows of 20 to 50 ms (the player's is 23 ms,
+// 43 Hz bands), which would see bins wider than about 25 Hz as separate
+// lines with dark gaps between them, and cannot show shorter columns anyway.
 int frame_length(const Picture& picture, const PicturePlacement& p) {
   const double column_samples = p.seconds * p.rate / picture.width;
   double row_hz = (p.high_hz - p.low_hz) / picture.height;
   if (p.log_scale) row_hz = p.low_hz * (std::pow(p.high_hz / p.low_hz, 1.0 / picture.height) - 1);
   const double balanced = std::sqrt(column_samples * p.rate / row_hz);
   const int n = power_of_two_at_most(std::min(2.0 * balanced, 2.0 * column_samples));
-  return std::max(kShortestFrame, n);
+  int shortest = kShortestFrame;
+  while (shortest < kLongestFrame && shortest < p.rate / kWidestBinHz) shortest *= 2;
+  return std::max(shortest, n);
 }
 
 }  // namespace
@@ -104,7 +113,8 @@ std::vector<float> picture_to_sound(const Picture& picture, const PicturePlaceme
     const double a = 2.0 * std::numbers::pi * j / n;
     turn[j] = {static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a))};
   }
-  // Periodic Hann window; four of them, a quarter frame apart, add up to 2.
+  // A periodic Hann window at half height: four of them, a quarter frame
+  // apart, add up to 1.
   std::vector<float> window(static_cast<size_t>(n));
   for (int j = 0; j < n; ++j)
     window[j] = static_cast<float>(0.25 - 0.25 * std::cos(2.0 * std::numbers::pi * j / n));
@@ -144,8 +154,9 @@ std::vector<float> picture_to_sound(const Picture& picture, const PicturePlaceme
       for (int y = rows.first; y < rows.first + rows.count; ++y) sum += column[y];
       if (sum == 0.0f) continue;
       any = true;
-      // A bin holding a/2 becomes the sinusoid a cos(...) in the inverse transform.
-      const float a = 0.5f * sum / rows.count;
+      // A bin holding a/2 becomes the sinusoid a cos(...) in the inverse
+      // transform, and the windows add up to 1.
+      const float a = 0.5f * kWhite * sum / rows.count;
       const auto j = static_cast<size_t>((k * start_mod + bin_phase[k]) % n);
       spectrum[k][0] = a * turn[j].real();
       spectrum[k][1] = a * turn[j].imag();
@@ -163,7 +174,7 @@ std::vector<float> picture_to_sound(const Picture& picture, const PicturePlaceme
 
   float peak = 0.0f;
   for (float v : out) peak = std::max(peak, std::fabs(v));
-  if (peak > 0.0f)
+  if (peak > kPeak)
     for (float& v : out) v *= kPeak / peak;
   return out;
 }

@@ -20,12 +20,13 @@ struct PicturePlacement {
 // scales the result (transparent is silence).
 float pixel_amplitude(float brightness, float opacity, double contrast_db);
 
-// The sound, mono at placement.rate, placement.seconds long, with its peak at
-// 0.9 of full scale (silence for an all-black or transparent picture). An
-// inverse short-time Fourier transform: each frame's spectrum is the picture
-// resampled to the transform's bins at the frame's time, each bin a sinusoid
-// continuous from frame to frame (a phase of its own, advancing with the
-// bin's frequency), Hann windows added with a hop of a quarter frame. The
-// frame length follows the picture: about two columns long, at most the
-// length whose bins are as narrow as a row.
+// The sound, mono at placement.rate, placement.seconds long. An inverse
+// short-time Fourier transform: each frame's spectrum is the picture resampled
+// to the transform's bins at the frame's time, each bin a sinusoid continuous
+// from frame to frame (a phase of its own, advancing with the bin's
+// frequency), Hann windows added with a hop of a quarter frame. A white pixel's
+// bin is a sine as loud as a stroke's middle (10000/32768/4 of full scale);
+// where the bins together would pass 0.9 of full scale, the whole sound is
+// scaled down to peak there. The frame length follows the picture (see
+// frame_length): bins about 20 Hz or narrower, frames at most two columns.
 std::vector<float> picture_to_sound(const Picture& picture, const PicturePlacement& placement);

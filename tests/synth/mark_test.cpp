@@ -204,9 +204,30 @@ TEST(PictureSound, ColumnsAreTime) {
   EXPECT_GT(loud, 0.05);
   EXPECT_LT(rms(s, 1.3 * 44100, 2.7 * 44100), loud * 1e-3);
   EXPECT_GT(rms(s, 3.2 * 44100, 3.8 * 44100), loud * 0.5);
+}
+
+float peak_of(const std::vector<float>& s) {
   float peak = 0.0f;
   for (float v : s) peak = std::max(peak, std::fabs(v));
-  EXPECT_NEAR(peak, 0.9f, 1e-4f);
+  return peak;
+}
+
+// Brightness sets the loudness: a grey band sounds 25 dB (at a contrast of
+// 50 dB) below a white one; only a sound that would pass 0.9 of full scale
+// is scaled down, to peak there.
+TEST(PictureSound, BrightnessIsKeptAndOnlyTooLoudIsScaled) {
+  PicturePlacement narrow;
+  narrow.seconds = 2.0;
+  narrow.low_hz = 1000.0;
+  narrow.high_hz = 1040.0;
+  const std::vector<float> white = picture_to_sound(flat(1, 1, {1.0f}), narrow);
+  const std::vector<float> grey = picture_to_sound(flat(1, 1, {0.5f}), narrow);
+  EXPECT_LT(peak_of(white), 0.9f);
+  EXPECT_NEAR(rms(grey, 22050, 66150) / rms(white, 22050, 66150), 0.0562, 0.002);
+  PicturePlacement wide = narrow;
+  wide.low_hz = 100.0;
+  wide.high_hz = 20000.0;
+  EXPECT_NEAR(peak_of(picture_to_sound(flat(1, 1, {1.0f}), wide)), 0.9f, 1e-4f);
 }
 
 // Rows are frequencies, the top row the highest; with --scale log the
