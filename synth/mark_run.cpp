@@ -23,7 +23,12 @@ int fail(std::FILE* err, const std::string& what, const std::string& why) {
 }  // namespace
 
 std::string quoted_name(const std::string& name) {
-  return "\"" + quote_for_terminal(name) + "\"";
+  // Appended piece by piece: GCC 12 at -O3 takes "\"" + string + "\"" for
+  // an overlapping copy (-Wrestrict, a known false alarm).
+  std::string quoted = "\"";
+  quoted += quote_for_terminal(name);
+  quoted += '"';
+  return quoted;
 }
 
 double stroke_seconds(float last_column, double column_seconds) {

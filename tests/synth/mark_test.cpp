@@ -182,6 +182,14 @@ TEST(PictureSound, BrightnessIsLoudnessOnADecibelScale) {
         << c.brightness << " " << c.opacity;
 }
 
+PicturePlacement placed(double seconds, double low_hz, double high_hz) {
+  PicturePlacement place;
+  place.seconds = seconds;
+  place.low_hz = low_hz;
+  place.high_hz = high_hz;
+  return place;
+}
+
 Picture flat(int width, int height, std::vector<float> brightness) {
   Picture p;
   p.width = width;
@@ -194,11 +202,8 @@ Picture flat(int width, int height, std::vector<float> brightness) {
 // Columns are time: white, black, black, white over 4 s sounds in the first
 // and last second only.
 TEST(PictureSound, ColumnsAreTime) {
-  PicturePlacement place;
-  place.seconds = 4.0;
-  place.low_hz = 1000.0;
-  place.high_hz = 2000.0;
-  const std::vector<float> s = picture_to_sound(flat(4, 1, {1, 0, 0, 1}), place);
+  const std::vector<float> s =
+      picture_to_sound(flat(4, 1, {1, 0, 0, 1}), placed(4.0, 1000.0, 2000.0));
   ASSERT_EQ(s.size(), 4u * 44100u);
   const double loud = rms(s, 8820, 35280);
   EXPECT_GT(loud, 0.05);
@@ -216,17 +221,12 @@ float peak_of(const std::vector<float>& s) {
 // 50 dB) below a white one; only a sound that would pass 0.9 of full scale
 // is scaled down, to peak there.
 TEST(PictureSound, BrightnessIsKeptAndOnlyTooLoudIsScaled) {
-  PicturePlacement narrow;
-  narrow.seconds = 2.0;
-  narrow.low_hz = 1000.0;
-  narrow.high_hz = 1040.0;
+  const PicturePlacement narrow = placed(2.0, 1000.0, 1040.0);
   const std::vector<float> white = picture_to_sound(flat(1, 1, {1.0f}), narrow);
   const std::vector<float> grey = picture_to_sound(flat(1, 1, {0.5f}), narrow);
   EXPECT_LT(peak_of(white), 0.9f);
   EXPECT_NEAR(rms(grey, 22050, 66150) / rms(white, 22050, 66150), 0.0562, 0.002);
-  PicturePlacement wide = narrow;
-  wide.low_hz = 100.0;
-  wide.high_hz = 20000.0;
+  const PicturePlacement wide = placed(2.0, 100.0, 20000.0);
   EXPECT_NEAR(peak_of(picture_to_sound(flat(1, 1, {1.0f}), wide)), 0.9f, 1e-4f);
 }
 
@@ -235,10 +235,7 @@ TEST(PictureSound, BrightnessIsKeptAndOnlyTooLoudIsScaled) {
 TEST(PictureSound, RowsAreFrequenciesLinearOrLogarithmic) {
   for (bool log_scale : {false, true}) {
     SCOPED_TRACE(log_scale ? "log" : "lin");
-    PicturePlacement place;
-    place.seconds = 2.0;
-    place.low_hz = 1000.0;
-    place.high_hz = 3000.0;
+    PicturePlacement place = placed(2.0, 1000.0, 3000.0);
     place.log_scale = log_scale;
     const std::vector<float> s = picture_to_sound(flat(1, 2, {1, 0}), place);
     const size_t from = 22050, to = 66150;
