@@ -138,7 +138,9 @@ TEST_F(OwnSoundTest, ATextStreamedFromSynthShowsAsFromAFile) {
   const std::string player = PLAYER_PATH;
   // Long enough (5 s) for the light's mean row to settle, however loaded the
   // machine and whenever the screen is looked at.
-  const std::string synth = "'" + std::string(SYNTH_PATH) + "' -q ";
+  std::string synth = "'";  // appended, not "'" + ...: GCC 12 -O3 warns falsely (-Wrestrict)
+  synth += SYNTH_PATH;
+  synth += "' -q ";
   const std::string make_file = "cd '" + dir() + "' && " + synth + "-o hello.wav Hello there";
   ASSERT_EQ(std::system(make_file.c_str()), 0);
   const std::vector<std::string> runs[2] = {
