@@ -1,5 +1,6 @@
 // synth's command line: options, the text, and what it refuses.
 #include <getopt.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -122,6 +123,17 @@ bool text_layout(const std::string& bytes, double column_seconds, TextLayout& la
     return false;
   }
   return true;
+}
+
+ssize_t discard(void*, const char*, size_t size) {
+  return static_cast<ssize_t>(size);
+}
+
+// Where -q sends the piece's lines: a stream that keeps nothing and has no
+// descriptor, so it is taken neither for a terminal (no title) nor for the
+// file written (as /dev/null would be by "-q -o /dev/null").
+std::FILE* discarding_stream() {
+  return ::fopencookie(nullptr, "w", cookie_io_functions_t{nullptr, discard, nullptr, nullptr});
 }
 
 // A bad command line: one line saying why, and where to look.
@@ -303,7 +315,7 @@ int synth_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
   job.path = mark.output.c_str();
   job.stream = out;
   std::FILE* lines = mark.output == "-" ? err : out;
-  std::FILE* none = mark.quiet ? std::fopen("/dev/null", "w") : nullptr;
+  std::FILE* none = mark.quiet ? discarding_stream() : nullptr;
   const int status = run_synth(none != nullptr ? none : lines, err, job);
   if (none != nullptr) std::fclose(none);
   return status;

@@ -169,9 +169,11 @@ TEST(Synth, ThePieceDownAPipeAndQuiet) {
   EXPECT_EQ(streamed.err, std::string(kBanner) + "fichier generer\n");
   EXPECT_EQ(fnv1a(streamed.out), 0xe978c5e22a7a2e74ull) << "the same bytes as plumatide.WAV";
   EXPECT_EQ(entries(dir), 0u);
-  const RunResult quiet = run_in(dir, Fault::kNone, {"-q"});
-  EXPECT_EQ(quiet.status, 0);
-  EXPECT_EQ(quiet.out + quiet.err, "");
+  for (const char* to : {"plumatide.WAV", "/dev/null"}) {
+    const RunResult quiet = run_in(dir, Fault::kNone, {"-q", "-o", to});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out + quiet.err, "") << to;
+  }
   EXPECT_EQ(fs::file_size(dir / "plumatide.WAV"), 5292044u);
 
   const RunResult flac = run_in(dir, Fault::kNone, {"-o", "piece.flac"});
