@@ -123,7 +123,8 @@ TEST(SynthOutput, WrittenToStandardOutputTheFileIsAlone) {
                           "' -o hi.wav hi > /dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_TRUE(read_file(dir / "out.wav") == read_file(dir / "hi.wav"));
-  EXPECT_NE(read_file(dir / "err").find("fichier generer"), std::string::npos);
+  // A text says what it wrote in one line, on standard error.
+  EXPECT_EQ(read_file(dir / "err").find("synth: wrote \"/dev/stdout\": 1.8 s"), 0u);
 }
 
 // A reader that goes away, or a full output, loses the lines, not the file.
