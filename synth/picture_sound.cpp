@@ -1,13 +1,17 @@
 #include "synth/picture_sound.h"
 
-#include <fftw3.h>
+#include <kiss_fftr.h>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <numbers>
+#include <memory>
+#include <new>
 #include <random>
+#include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -119,9 +123,13 @@ std::vector<float> picture_to_sound(const Picture& picture, const PicturePlaceme
   for (int j = 0; j < n; ++j)
     window[j] = static_cast<float>(0.25 - 0.25 * std::cos(2.0 * std::numbers::pi * j / n));
 
-  auto* spectrum = fftwf_alloc_complex(static_cast<size_t>(bins));
-  float* frame = fftwf_alloc_real(static_cast<size_t>(n));
-  fftwf_plan plan = fftwf_plan_dft_c2r_1d(n, spectrum, frame, FFTW_ESTIMATE);
+  // KissFFT's inverse real transform: unnormalised, e^(+2 pi i jk / n), of the
+  // n / 2 + 1 bins of a real frame of n (a power of two) samples.
+  std::vector<kiss_fft_cpx> spectrum(static_cast<size_t>(bins));
+  std::vector<float> frame(static_cast<size_t>(n));
+  const std::unique_ptr<std::remove_pointer_t<kiss_fftr_cfg>, void (*)(void*)> plan(
+      kiss_fftr_alloc(n, 1, nullptr, nullptr), kiss_fftr_free);
+  if (plan == nullptr) throw std::bad_alloc();
 
   std::vector<float> column(static_cast<size_t>(height));  // amplitudes at the frame's time
   Span last_columns{-1, -1};
@@ -141,7 +149,7 @@ std::vector<float> picture_to_sound(const Picture& picture, const PicturePlaceme
       }
       last_columns = cols;
     }
-    std::fill_n(reinterpret_cast<float*>(spectrum), 2 * bins, 0.0f);
+    std::fill(spectrum.begin(), spectrum.end(), kiss_fft_cpx{0.0f, 0.0f});
     // Frame sample j is the signal at time centre - n/2 + j: each bin's phase
     // advances k (centre - n/2) / n turns from time 0.
     const int64_t start = centre - n / 2;
@@ -158,19 +166,15 @@ std::vector<float> picture_to_sound(const Picture& picture, const PicturePlaceme
       // transform, and the windows add up to 1.
       const float a = 0.5f * kWhite * sum / rows.count;
       const auto j = static_cast<size_t>((k * start_mod + bin_phase[k]) % n);
-      spectrum[k][0] = a * turn[j].real();
-      spectrum[k][1] = a * turn[j].imag();
+      spectrum[static_cast<size_t>(k)] = {a * turn[j].real(), a * turn[j].imag()};
     }
     if (!any) continue;
-    fftwf_execute(plan);
+    kiss_fftri(plan.get(), spectrum.data(), frame.data());
     const int64_t from = std::max<int64_t>(0, start);
     const int64_t to = std::min<int64_t>(total, start + n);
     for (int64_t i = from; i < to; ++i)
       out[static_cast<size_t>(i)] += window[static_cast<size_t>(i - start)] * frame[i - start];
   }
-  fftwf_destroy_plan(plan);
-  fftwf_free(frame);
-  fftwf_free(spectrum);
 
   float peak = 0.0f;
   for (float v : out) peak = std::max(peak, std::fabs(v));

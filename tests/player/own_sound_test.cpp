@@ -185,7 +185,10 @@ TEST_F(OwnSoundTest, KeysWorkWhileTheSoundIsAwaited) {
   ASSERT_EQ(::write(writer, "RIFF", 4), 4);  // and the header's first bytes only
   {
     SCOPED_TRACE("Escape while the header of a stream comes");
-    PtySession s({"/bin/sh", "-c", "exec '" + std::string(PLAYER_PATH) + "' - < '" + fifo + "'"},
+    std::string cmd = "exec '";  // built piece by piece: GCC 12 -O3 warns falsely of the chained form
+    cmd += PLAYER_PATH;
+    cmd += "' - < '" + fifo + "'";
+    PtySession s({"/bin/sh", "-c", cmd},
                  dir(), 80, 50, {"SDL_AUDIODRIVER=dummy"});
     s.pump(400);
     s.send("\033");

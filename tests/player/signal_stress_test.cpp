@@ -39,7 +39,12 @@ TEST(SignalStress, TerminalIsRestoredEveryTime) {
     const int moment = run / kActionCount;  // start-up, mid-show, message box
     const int delay_ms =
         moment == 0 ? static_cast<int>(random() % 40) : 100 + static_cast<int>(random() % 900);
-    PtySession s({PLAYER_PATH}, (moment == 2 ? empty : show).path().string(), 80, 50);
+    // A fault signal sent before the player's handlers are in place ends it by
+    // the default action; AddressSanitizer's own handlers would report it
+    // instead (with exit status 1), so they stand aside here.
+    PtySession s({PLAYER_PATH}, (moment == 2 ? empty : show).path().string(), 80, 50,
+                 {"ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:"
+                  "handle_abort=0"});
     if (delay_ms > 0) s.pump(delay_ms);
     if (action == kEscape) {
       s.send("\033");
