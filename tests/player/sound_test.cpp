@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string>
 #include <thread>
@@ -48,6 +49,50 @@ TEST(Spectrum, SilenceAndPositionsOutsideTheSoundReadZero) {
        {analyzer.analyse(quiet.data(), 4096, 3000), analyzer.analyse(loud.data(), 4096, 0),
         analyzer.analyse(loud.data(), 4096, 4096 + 1024), analyzer.silence()}) {
     for (int k = 0; k < kSpectrumBands; ++k) ASSERT_EQ(bands[k], 0.0f) << k;
+  }
+}
+
+// The analyser against a plain DFT in double precision, on a sound with all
+// that the show meets: chirps like the score's, a quiet sine, a full-scale
+// sine and noise, at windows wholly inside the sound and running off either
+// end. A sine of amplitude 1.0 reads 1.0 at its band; every band must agree
+// within 2e-6 of that (the FFT works in 32-bit floats; the show's smallest
+// visible step, one colour level of 64 after the scroller's gain of 30, is
+// about 5e-4).
+TEST(Spectrum, MatchesAPlainDftInEveryBand) {
+  constexpr int kCount = 20000;
+  std::vector<float> s(kCount);
+  uint32_t noise = 12345;
+  for (int i = 0; i < kCount; ++i) {
+    const double t = i / 44100.0;
+    noise = noise * 1664525u + 1013904223u;
+    const double chirp = 0.3 * std::sin(2 * std::numbers::pi * (300 * t + 2000 * t * t));
+    const double quiet = 0.001 * std::sin(2 * std::numbers::pi * 1234.5 * t);
+    const double loud = i > 12000 ? 0.6 * std::sin(2 * std::numbers::pi * 517 * t) : 0.0;
+    s[static_cast<size_t>(i)] =
+        static_cast<float>(chirp + quiet + loud + 0.05 * (noise / 4294967296.0 - 0.5));
+  }
+  constexpr int kWindow = SpectrumAnalyzer::kWindow;
+  std::vector<double> hann(kWindow);
+  for (int n = 0; n < kWindow; ++n) {
+    hann[static_cast<size_t>(n)] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * n / kWindow);
+  }
+  SpectrumAnalyzer analyzer;
+  for (long position : {300L, 1024L, 5000L, 13111L, kCount + 700L}) {
+    const float* bands = analyzer.analyse(s.data(), kCount, position);
+    for (int k = 0; k < kSpectrumBands; ++k) {
+      double re = 0, im = 0;
+      for (int n = 0; n < kWindow; ++n) {
+        const long i = position - kWindow + n;
+        if (i < 0 || i >= kCount) continue;
+        const double x = s[static_cast<size_t>(i)] * hann[static_cast<size_t>(n)];
+        const double phase = 2 * std::numbers::pi * k * n / kWindow;
+        re += x * std::cos(phase);
+        im -= x * std::sin(phase);
+      }
+      const double expected = std::hypot(re, im) * 4 / kWindow;
+      ASSERT_NEAR(bands[k], expected, 2e-6) << "position " << position << ", band " << k;
+    }
   }
 }
 
