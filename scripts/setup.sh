@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ ninja-build pkg-config zlib1g-dev
-  libsndfile1-dev libsdl2-dev libfftw3-dev libkissfft-dev libpng-dev libjpeg62-turbo-dev
+  libsndfile1-dev libsdl2-dev libkissfft-dev libpng-dev libjpeg62-turbo-dev
 )
 
 exec "$(dirname "$0")/apt-install.sh" "${packages[@]}"

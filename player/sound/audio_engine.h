@@ -1,5 +1,5 @@
 // The sound seam of the player: what the frame loop asks of whatever plays the
-// file. The real engine (libsndfile, SDL2, FFTW) and the test fakes both fill
+// file. The real engine (libsndfile, SDL2, KissFFT) and the test fakes both fill
 // this table; the frame loop does not know which one it talks to.
 #pragma once
 

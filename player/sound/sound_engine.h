@@ -1,5 +1,5 @@
 // The real audio engine: libsndfile decodes, SDL2 plays (through its dummy
-// driver, in real time and silently, when no sound device opens), FFTW
+// driver, in real time and silently, when no sound device opens), KissFFT
 // analyses what is being handed to the output.
 #pragma once
 

@@ -1,8 +1,9 @@
 #include "player/sound/spectrum_analyzer.h"
 
-#include <fftw3.h>
+#include <kiss_fftr.h>
 
 #include <cmath>
+#include <new>
 #include <numbers>
 
 namespace {
@@ -11,10 +12,19 @@ namespace {
 constexpr float kScale = 4.0f / SpectrumAnalyzer::kWindow;
 }  // namespace
 
-SpectrumAnalyzer::SpectrumAnalyzer(float gain)
-    : in_(fftwf_alloc_real(kWindow)),
-      out_(fftwf_alloc_complex(kWindow / 2 + 1)),
-      plan_(fftwf_plan_dft_r2c_1d(kWindow, in_, static_cast<fftwf_complex*>(out_), FFTW_ESTIMATE)) {
+struct SpectrumAnalyzer::Fft {
+  Fft() : plan(kiss_fftr_alloc(kWindow, 0, nullptr, nullptr)) {
+    if (plan == nullptr) throw std::bad_alloc();
+  }
+  ~Fft() { kiss_fftr_free(plan); }
+  Fft(const Fft&) = delete;
+  Fft& operator=(const Fft&) = delete;
+
+  kiss_fftr_cfg plan;
+  kiss_fft_cpx out[kWindow / 2 + 1];  // bins 0 (DC) to kWindow / 2
+};
+
+SpectrumAnalyzer::SpectrumAnalyzer(float gain) : fft_(std::make_unique<Fft>()) {
   for (int n = 0; n < kWindow; ++n) {
     window_[n] = static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * n / kWindow));
   }
@@ -22,11 +32,7 @@ SpectrumAnalyzer::SpectrumAnalyzer(float gain)
   scale_ = kScale * gain;
 }
 
-SpectrumAnalyzer::~SpectrumAnalyzer() {
-  fftwf_destroy_plan(plan_);
-  fftwf_free(out_);
-  fftwf_free(in_);
-}
+SpectrumAnalyzer::~SpectrumAnalyzer() = default;
 
 const float* SpectrumAnalyzer::analyse(const float* samples, long count, long position) {
   const long first = position - kWindow;
@@ -34,10 +40,9 @@ const float* SpectrumAnalyzer::analyse(const float* samples, long count, long po
     const long i = first + n;
     in_[n] = (i >= 0 && i < count) ? samples[i] * window_[n] : 0.0f;
   }
-  fftwf_execute(plan_);
-  const auto* out = static_cast<const fftwf_complex*>(out_);
+  kiss_fftr(fft_->plan, in_, fft_->out);
   for (int k = 0; k < kSpectrumBands; ++k) {
-    const float re = out[k][0], im = out[k][1];
+    const float re = fft_->out[k].r, im = fft_->out[k].i;
     bands_[k] = std::sqrt(re * re + im * im) * scale_;  // samples are within [-1, 1]: no overflow
   }
   return bands_;

@@ -4,9 +4,9 @@
 // gain * A at its band.
 #pragma once
 
-#include "player/sound/audio_engine.h"
+#include <memory>
 
-struct fftwf_plan_s;
+#include "player/sound/audio_engine.h"
 
 class SpectrumAnalyzer {
  public:
@@ -24,9 +24,9 @@ class SpectrumAnalyzer {
   const float* silence();
 
  private:
-  float* in_;  // fftwf_malloc'd, kWindow
-  void* out_;  // fftwf_complex[kWindow / 2 + 1]
-  fftwf_plan_s* plan_;
+  struct Fft;  // the real-input plan (KissFFT, 32-bit floats) and its output
+  std::unique_ptr<Fft> fft_;
+  float in_[kWindow];  // the windowed samples
   float window_[kWindow];
   float bands_[kSpectrumBands];
   float scale_;
