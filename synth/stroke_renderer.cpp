@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/cpu_clones.h"
 #include "mathlib/vec_math.h"
 
 int16_t* raw_samples = nullptr;
@@ -92,9 +93,8 @@ struct Chirp {
   double rate_start, k, s1, s2, d;
 };
 
-__attribute__((target_clones("avx2", "default"))) void add_block(const Chirp& c, int64_t first,
-                                                                 int count,
-                                                                 const double* e_over_d) {
+PLUMATIDE_CPU_CLONES void add_block(const Chirp& c, int64_t first, int count,
+                                   const double* e_over_d) {
   double phase[kBlock];
   double window[kBlock];
   const double base = static_cast<double>(first);

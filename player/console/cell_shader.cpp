@@ -1,5 +1,6 @@
 #include "player/console/cell_shader.h"
 
+#include "common/cpu_clones.h"
 #include "player/console/color_table.h"
 
 ConsoleFrame console_frame;
@@ -153,20 +154,21 @@ template <typename GlyphRule>
   }
 }
 
-}  // namespace
-
-void shade_cell(int32_t n, float r, float g, float b, CellStyle style) {
-  shade(n, r, g, b, style);
-}
-
-__attribute__((target_clones("avx2", "default"))) void shade_column(int x, const float* rgb,
-                                                                    CellStyle style) {
+PLUMATIDE_CPU_CLONES void shade_visible_column(int x, const float* rgb, CellStyle style) {
   if (style == style_marks || style < 0 || style > style_letters) {
     shade_column_with(x, rgb, MarksRule{});
   } else {
     shade_column_with(x, rgb, StyleRule{style});
   }
 }
+
+}  // namespace
+
+void shade_cell(int32_t n, float r, float g, float b, CellStyle style) {
+  shade(n, r, g, b, style);
+}
+
+void shade_column(int x, const float* rgb, CellStyle style) { shade_visible_column(x, rgb, style); }
 
 void prepare_marks_lookup() {
   for (int i = 0; i < kColorTableSize; ++i) {

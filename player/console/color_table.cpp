@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/cpu_clones.h"
 #include "player/console/cell_shader.h"
 #include "player/render/frame_buffers.h"
 
@@ -28,7 +29,7 @@ float distance(int sum_of_squares) {
 // near as the second takes that place. Ascending order makes the highest index
 // win among equals, as in two separate searches. The loops over blue have no
 // branches, so the compiler vectorises them.
-__attribute__((target_clones("avx2", "default"))) void fill_row(int r, int g, int first) {
+PLUMATIDE_CPU_CLONES void fill_row(int r, int g, int first) {
   // Sums of squares are at most 3 * 64^2 = 12288: 16-bit lanes hold them, so
   // a vector register carries twice as many entries.
   int16_t best_sq[64], best[64], second_sq[64], second[64];

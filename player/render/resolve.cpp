@@ -1,13 +1,13 @@
 #include "player/render/resolve.h"
 
+#include "common/cpu_clones.h"
 #include "player/render/frame_buffers.h"
 
 namespace {
 constexpr float kKeep = 0.25f;  // weight of what was shown
 constexpr float kNew = 0.75f;   // weight of what was drawn
-}  // namespace
 
-__attribute__((target_clones("avx2", "default"))) void resolve_frame(CellStyle style) {
+PLUMATIDE_CPU_CLONES void resolve_visible(CellStyle style) {
   constexpr int kColumnFloats = 3 * kVisibleRows;  // a column's visible cells
   for (int x = 0; x < kVisibleColumns; ++x) {
     float* shown = persist_buffer.at(x, 0);
@@ -24,3 +24,7 @@ __attribute__((target_clones("avx2", "default"))) void resolve_frame(CellStyle s
     for (int y = 0; y < kVisibleRows; ++y) depth[y] = kEmptyDepth;
   }
 }
+
+}  // namespace
+
+void resolve_frame(CellStyle style) { resolve_visible(style); }
