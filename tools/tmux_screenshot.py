@@ -19,15 +19,11 @@ PALETTE = [
     (255, 255, 0), (92, 92, 255), (255, 0, 255), (0, 255, 255), (255, 255, 255),
 ]
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
-def main():
-    target, out = sys.argv[1], sys.argv[2]
-    text = subprocess.run(["tmux", "capture-pane", "-p", "-e", "-t", target],
-                          capture_output=True, text=True, check=True).stdout
+def render(text, cols, font_size=14, cell=(8, 16)):
+    """The picture of a `capture-pane -p -e` capture of a pane COLS wide."""
     rows = shown_cells(text)
-    font = ImageFont.truetype(FONT, 14)
-    cw, ch = 8, 16
-    cols = int(subprocess.run(["tmux", "display", "-p", "-t", target, "#{pane_width}"],
-                              capture_output=True, text=True, check=True).stdout)
+    font = ImageFont.truetype(FONT, font_size)
+    cw, ch = cell
     img = Image.new("RGB", (cols * cw, len(rows) * ch), PALETTE[0])
     draw = ImageDraw.Draw(img)
     for y, row in enumerate(rows):
@@ -39,7 +35,16 @@ def main():
             draw.rectangle([x * cw, y * ch, x * cw + cw - 1, y * ch + ch - 1], fill=PALETTE[bg])
             if c != " ":
                 draw.text((x * cw, y * ch), c, font=font, fill=PALETTE[fg])
-    img.save(out)
+    return img
+
+
+def main():
+    target, out = sys.argv[1], sys.argv[2]
+    text = subprocess.run(["tmux", "capture-pane", "-p", "-e", "-t", target],
+                          capture_output=True, text=True, check=True).stdout
+    cols = int(subprocess.run(["tmux", "display", "-p", "-t", target, "#{pane_width}"],
+                              capture_output=True, text=True, check=True).stdout)
+    render(text, cols).save(out)
 
 
 if __name__ == "__main__":
