@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The sound-server test plays through a private PulseAudio daemon that it
-# starts itself. Installs PulseAudio (and its recorder, parec) only on a
-# machine with no sound server at all: a machine that runs PipeWire or
-# PulseAudio already keeps the one it has (there the test uses PulseAudio
-# when it is installed, and is skipped otherwise).
+# The sound-server test plays through private sound servers that it starts
+# itself: PulseAudio, and PipeWire (with WirePlumber and pipewire-pulse on a
+# session bus of its own). Installs both, with parec and pactl, only on a
+# machine with no sound server at all: a machine that has PipeWire or
+# PulseAudio already keeps what it has (installing the other could take over
+# its users' sessions), and the test runs on the servers that are there and is
+# skipped for the others.
 set -euo pipefail
 
 if command -v pulseaudio > /dev/null || command -v pipewire > /dev/null ||
@@ -11,5 +13,6 @@ if command -v pulseaudio > /dev/null || command -v pipewire > /dev/null ||
   exit 0
 fi
 
-echo "The sound-server test needs PulseAudio"
-NO_RECOMMENDS=1 exec "$(dirname "$0")/apt-install.sh" pulseaudio pulseaudio-utils
+echo "The sound-server test needs PulseAudio and PipeWire"
+NO_RECOMMENDS=1 exec "$(dirname "$0")/apt-install.sh" pulseaudio pulseaudio-utils \
+  pipewire pipewire-pulse wireplumber dbus-daemon

@@ -304,6 +304,9 @@ void init() {
   struct stat cards {};
   const bool no_card = ::stat("/dev/snd", &cards) != 0;
   if (no_card) SDL_SetHint(SDL_HINT_AUDIODRIVER, "pulseaudio,pipewire");
+  // Sound servers list the stream under the program's name (SDL_APP_NAME in
+  // the environment still decides).
+  SDL_SetHint(SDL_HINT_APP_NAME, "plumatide-player");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     engine.sdl_ready = true;
     if (open_device()) {

@@ -1,7 +1,9 @@
-// The player on a real sound server: a private PulseAudio daemon (its own
-// runtime directory, no autospawn) with a null sink; the player plays through
-// SDL's pulse driver, the sink's monitor is recorded, and the recording must be
-// the file, sample for sample in shape, with no gap.
+// The player on a real sound server, private (its own runtime directory, no
+// autospawn) with a null sink: PulseAudio through SDL's pulse driver, and
+// PipeWire through SDL's pulse driver (pipewire-pulse) and its native pipewire
+// driver. The sink's monitor is recorded, and the recording must be the file,
+// sample for sample in shape, with no gap; the server lists the stream under
+// the program's name.
 #include "support/sound_server.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,10 +28,15 @@
 
 namespace {
 
-std::vector<float> read_floats(const std::string& path) {
+// The left channel of a two-channel float recording. The sink is recorded as
+// it is, in two channels: a mix-down to one would pass through the server's
+// channel mixer, whose fractional-sample resampling changes what lies near
+// 22 kHz, where the piece has much of its energy.
+std::vector<float> read_left(const std::string& path) {
   const std::string bytes = read_file(path);
-  std::vector<float> v(bytes.size() / sizeof(float));
-  std::memcpy(v.data(), bytes.data(), v.size() * sizeof(float));
+  std::vector<float> v(bytes.size() / (2 * sizeof(float)));
+  for (size_t i = 0; i < v.size(); ++i)
+    std::memcpy(&v[i], bytes.data() + 2 * i * sizeof(float), sizeof(float));
   return v;
 }
 
@@ -39,11 +47,23 @@ size_t first_sound(const std::vector<float>& v) {
   return v.size();
 }
 
-TEST(SoundServer, WhatIsPlayedIsTheFileWithoutGaps) {
-  if (!on_path("pulseaudio") || !on_path("parec"))
-    GTEST_SKIP() << "no PulseAudio here (scripts/test.sh installs it where no sound server is)";
+struct Route {
+  SoundServerKind server;
+  const char* driver;  // SDL_AUDIODRIVER
+  const char* name;
+};
+
+void PrintTo(const Route& route, std::ostream* out) { *out << route.name; }
+
+class SoundServer : public testing::TestWithParam<Route> {};
+
+TEST_P(SoundServer, WhatIsPlayedIsTheFileWithoutGaps) {
+  const Route route = GetParam();
+  if (!PrivateSoundServer::installed(route.server))
+    GTEST_SKIP() << "not installed here (scripts/test.sh installs PulseAudio and PipeWire "
+                    "where no sound server is)";
   TempDir dir;
-  const PrivateSoundServer server(dir.path().string());
+  PrivateSoundServer server(dir.path().string(), route.server);
   ASSERT_TRUE(server.ready()) << server.log();
   const std::vector<std::string>& env = server.env();
 
@@ -53,16 +73,21 @@ TEST(SoundServer, WhatIsPlayedIsTheFileWithoutGaps) {
   ASSERT_TRUE(write_show_file(wav_dir, SYNTH_PATH));
   const std::string recording = (dir / "monitor.raw").string();
   const pid_t recorder = start_program(
-      {"parec", "-d", "nul.monitor", "--format=float32le", "--rate=44100", "--channels=1", "--raw"},
+      {"parec", "-d", "nul.monitor", "--format=float32le", "--rate=44100", "--channels=2", "--raw"},
       env, recording, (dir / "parec.log").string());
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const std::string err = (dir / "player.err").string();
   std::vector<std::string> player_env = env;
-  player_env.push_back("SDL_AUDIODRIVER=pulseaudio");
+  player_env.push_back(std::string("SDL_AUDIODRIVER=") + route.driver);
   {
     PtySession s({"/bin/sh", "-c", std::string("exec '") + PLAYER_PATH + "' 2>'" + err + "'"},
                  wav_dir, 80, 50, player_env);
-    s.pump(5000);
+    s.pump(2500);
+    ASSERT_TRUE(server.run("streams", {"pactl", "list", "sink-inputs"})) << server.log();
+    EXPECT_NE(read_file(dir / "streams.out").find("application.name = \"plumatide-player\""),
+              std::string::npos)
+        << read_file(dir / "streams.out");
+    s.pump(2500);
     s.send("\033");
     ASSERT_EQ(s.wait(3000), 0);
   }
@@ -74,7 +99,7 @@ TEST(SoundServer, WhatIsPlayedIsTheFileWithoutGaps) {
   DecodedSound sound;
   std::string error;
   ASSERT_TRUE(decode_sound_file((dir / "show" / "plumatide.WAV").c_str(), sound, error)) << error;
-  const std::vector<float> heard = read_floats(recording);
+  const std::vector<float> heard = read_left(recording);
   const size_t a = first_sound(sound.samples), b = first_sound(heard);
   ASSERT_LT(b, heard.size()) << "nothing was heard";
   // Until the show was ended, every 50 ms window with sound in it must match
@@ -99,5 +124,16 @@ TEST(SoundServer, WhatIsPlayedIsTheFileWithoutGaps) {
   }
   EXPECT_GT(windows, 30) << "at least 1.5 s of sound compared";
 }
+
+INSTANTIATE_TEST_SUITE_P(Routes, SoundServer,
+                         testing::Values(Route{SoundServerKind::kPulseAudio, "pulseaudio",
+                                               "PulseAudio"},
+                                         Route{SoundServerKind::kPipeWire, "pulseaudio",
+                                               "PipeWirePulse"},
+                                         Route{SoundServerKind::kPipeWire, "pipewire",
+                                               "PipeWireNative"}),
+                         [](const testing::TestParamInfo<Route>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
