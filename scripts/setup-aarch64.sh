@@ -15,4 +15,4 @@ fi
 
 NO_RECOMMENDS=1 exec "$(dirname "$0")/apt-install.sh" crossbuild-essential-arm64 qemu-user \
   libsndfile1-dev:arm64 libsdl2-dev:arm64 libkissfft-dev:arm64 libgtest-dev:arm64 \
-  libvterm-dev:arm64 zlib1g-dev:arm64
+  libvterm-dev:arm64 zlib1g-dev:arm64 libpng-dev:arm64 libjpeg62-turbo-dev:arm64
