@@ -88,25 +88,32 @@ TEST_F(PlayerTerminalTest, SignalsEndItWithTheTerminalRestored) {
 
 TEST_F(PlayerTerminalTest, CtrlZGivesTheTerminalBackAndResumeTakesItAgain) {
   // Stopping needs job control: the player runs as a job of an interactive shell.
+  // Each step is waited for (within seconds), not timed: a loaded machine is slow.
+  const auto pump_until = [](PtySession& s, const auto& done) {
+    for (int waited = 0; waited < 5000 && !done(); waited += 20) s.pump(20);
+    return done();
+  };
+  const auto shown = [](const PtySession& s, const std::string& text) {
+    for (int y = 0; y < 50; ++y)
+      if (s.row_text(y).find(text) != std::string::npos) return true;
+    return false;
+  };
   PtySession s({"/bin/sh", "-i"}, show_dir(), 80, 50);
   s.pump(200);
   s.send(std::string("'") + PLAYER_PATH + "'\r");
-  s.pump(500);
-  ASSERT_FALSE(s.cursor_visible());
+  ASSERT_TRUE(pump_until(s, [&] { return !s.cursor_visible(); })) << "the show starts";
   s.send("\x1a");  // Ctrl-Z
-  s.pump(500);
+  ASSERT_TRUE(pump_until(s, [&] { return shown(s, "Stopped"); }));
   expect_terminal_restored(s);
   s.send("fg\r");
-  s.pump(500);
-  EXPECT_FALSE(s.cursor_visible()) << "the show takes the terminal again";
+  EXPECT_TRUE(pump_until(s, [&] { return !s.cursor_visible(); }))
+      << "the show takes the terminal again";
+  s.pump(200);
   s.send("\033");
-  s.pump(800);
-  expect_terminal_restored(s);
+  ASSERT_TRUE(pump_until(s, [&] { return s.cursor_visible(); }));
   s.send("echo fg-status-$?\r");  // fg hands on the resumed job's exit status
-  s.pump(300);
-  std::string screen;
-  for (int y = 0; y < 50; ++y) screen += s.row_text(y) + "\n";
-  EXPECT_NE(screen.find("fg-status-0"), std::string::npos) << screen;
+  EXPECT_TRUE(pump_until(s, [&] { return shown(s, "fg-status-0"); }));
+  expect_terminal_restored(s);
   s.send("exit\r");
   s.wait(2000);
 }
