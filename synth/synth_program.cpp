@@ -64,6 +64,25 @@ void stop_without_title(int sig) {
   errno = saved_errno;
 }
 
+// Gives each of the signals the handler (saving what it had in saved), except
+// a signal ignored when synth started, which stays ignored.
+template <size_t N>
+void take_over(const int (&signals)[N], void (*handler)(int), int flags, struct sigaction (&saved)[N]) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = flags;
+  for (size_t i = 0; i < N; ++i) {
+    ::sigaction(signals[i], nullptr, &saved[i]);
+    if (saved[i].sa_handler != SIG_IGN) ::sigaction(signals[i], &sa, nullptr);
+  }
+}
+
+template <size_t N>
+void give_back(const int (&signals)[N], const struct sigaction (&saved)[N]) {
+  for (size_t i = 0; i < N; ++i) ::sigaction(signals[i], &saved[i], nullptr);
+}
+
 // Sets the title while it lives, and gives the terminal its own back when it
 // ends, or when a signal ends the process first.
 class WindowTitle {
@@ -72,30 +91,14 @@ class WindowTitle {
     std::fprintf(out_, "%s%s\007", kTitleSet, kTitle);
     std::fflush(out_);
     title_fd = ::fileno(out_);
-    struct sigaction sa {};
-    sa.sa_handler = give_title_back;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
-      ::sigaction(kEndingSignals[i], nullptr, &saved_[i]);
-      if (saved_[i].sa_handler != SIG_IGN) ::sigaction(kEndingSignals[i], &sa, nullptr);
-    }
-    struct sigaction stop {};
-    stop.sa_handler = stop_without_title;
-    sigemptyset(&stop.sa_mask);
-    // The stop raised inside it is delivered at once; a call it interrupted
-    // (opening a pipe that waits for its reader) goes on afterwards.
-    stop.sa_flags = SA_NODEFER | SA_RESTART;
-    for (size_t i = 0; i < std::size(kStopSignals); ++i) {
-      ::sigaction(kStopSignals[i], nullptr, &saved_stops_[i]);
-      if (saved_stops_[i].sa_handler != SIG_IGN) ::sigaction(kStopSignals[i], &stop, nullptr);
-    }
+    take_over(kEndingSignals, give_title_back, SA_RESETHAND | SA_NODEFER, saved_);
+    // The stop raised inside the handler is delivered at once; a call it
+    // interrupted (opening a pipe that waits for its reader) goes on afterwards.
+    take_over(kStopSignals, stop_without_title, SA_NODEFER | SA_RESTART, saved_stops_);
   }
   ~WindowTitle() {
-    for (size_t i = 0; i < std::size(kEndingSignals); ++i)
-      ::sigaction(kEndingSignals[i], &saved_[i], nullptr);
-    for (size_t i = 0; i < std::size(kStopSignals); ++i)
-      ::sigaction(kStopSignals[i], &saved_stops_[i], nullptr);
+    give_back(kEndingSignals, saved_);
+    give_back(kStopSignals, saved_stops_);
     title_fd = -1;
     std::fputs(kTitleBack, out_);
     std::fflush(out_);

@@ -131,12 +131,18 @@ void* decode_ahead(void* stream) {
 
 constexpr size_t kStack = 1 << 20;
 
-// Why a thread could not be started: no room for its stack is running out of
-// memory; otherwise the system's limit of threads or processes was reached.
-[[noreturn]] void thread_failed(int err) {
+// Where a thread did not start, whether that was for want of memory: then
+// there is not even room for a thread's stack, and that is std::bad_alloc.
+void throw_if_no_room_for_a_stack() {
   void* room = ::mmap(nullptr, kStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (room == MAP_FAILED) throw std::bad_alloc();
   ::munmap(room, kStack);
+}
+
+// Why a thread could not be started: out of memory, or else the system's
+// limit of threads or processes was reached.
+[[noreturn]] void thread_failed(int err) {
+  throw_if_no_room_for_a_stack();
   throw ThreadStartError(std::strerror(err));
 }
 
@@ -331,10 +337,8 @@ void init() {
     if (open_device()) return;
   }
   // Even the silent output did not start: where that is for want of memory
-  // (no room for its thread's stack), it is said as such.
-  void* room = ::mmap(nullptr, kStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (room == MAP_FAILED) throw std::bad_alloc();
-  ::munmap(room, kStack);
+  // (its thread has no room), it is said as such.
+  throw_if_no_room_for_a_stack();
   no_output_reason = std::string("no sound output could be started, not even a silent one (") +
                      SDL_GetError() + ")";
 }
