@@ -40,7 +40,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   use_console_device(terminal_console());
-  use_audio_engine(sound_engine());
   use_clock(monotonic_clock());
   // An exception that escapes anywhere (a thread included): the terminal
   // first, then a word of what happened.
@@ -49,9 +48,10 @@ int main(int argc, char** argv) {
     std::fputs("player: ended by an unexpected error\n", stderr);
     std::abort();
   });
+  SoundEngine audio;
   int status;
   try {
-    status = run_player(sound);
+    status = run_player(audio, sound);
   } catch (const std::bad_alloc&) {
     console_device().close();
     std::fputs("player: out of memory\n", stderr);
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     std::fputs("player: the terminal hung up\n", stderr);
     return 1;
   }
-  if (const char* why = status == 0 ? sound_silent_reason() : nullptr)
+  if (const char* why = status == 0 ? audio.silent_reason() : nullptr)
     std::fprintf(stderr, "player: the sound was silent: %s\n", quote_for_terminal(why).c_str());
   return status;
 }

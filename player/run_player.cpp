@@ -38,9 +38,8 @@ bool keep_opening() {
 
 }  // namespace
 
-int run_player(const ShowSound& sound) {
+int run_player(AudioEngine& audio, const ShowSound& sound) {
   const ConsoleDevice& console = console_device();
-  const AudioEngine& audio = audio_engine();
   const Clock& clock = clock_source();
 
   escape_while_opening = false;
@@ -73,7 +72,7 @@ int run_player(const ShowSound& sound) {
   float t;
   do {
     t = static_cast<float>((static_cast<double>(clock.now_ms()) - start) / 1000.0);
-    update_spectrogram(t);
+    update_spectrogram(t, audio);
     resolve_frame(style_marks);
     if (console.present()) return 0;  // Escape: at once, after this frame
     // The piece shows for 60 seconds whatever the file holds; a sound of

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/wav_format.h"
+#include "player/sound/audio_engine.h"
 
 inline constexpr int kExitNoSound = 1;  // the sound file could not be opened
 
@@ -16,9 +17,9 @@ struct ShowSound {
 };
 inline constexpr ShowSound kPieceSound{kWavFileName, false};
 
-// Returns the process exit status: 0 after the show or on Escape, kExitNoSound
+// audio plays the sound. Returns the process exit status: 0 after the show or on Escape, kExitNoSound
 // after the message box. The console is left for the caller to close.
-int run_player(const ShowSound& sound = kPieceSound);
+int run_player(AudioEngine& audio, const ShowSound& sound = kPieceSound);
 
 // Reads the command line: the sound to show (the piece without a FILE).
 // Returns -1 to go on, or the exit status: 0 after --help or --version, 2

@@ -176,28 +176,23 @@ void finish_decoder(AudioStream* stream) {
   delete stream;
 }
 
+}  // namespace
+
 // Where playback stands, shared with SDL's audio thread without a lock: the
 // callback stores the first sample of the buffer it hands over and the time
 // it did, packed into one atomic word (time in microseconds since the stream
 // started, modulo 2^32; position modulo 2^32 in the low 32 bits, made whole
 // again from the ring's count of samples handed over).
-struct PlayState {
+struct SoundEngine::PlayState {
   std::atomic<uint64_t> mark{0};
   Clock::time_point origin;
   AudioStream* stream = nullptr;  // set and cleared while the callback is held off
   uint64_t next = 0;              // the audio thread's own: first sample of the next buffer
 };
 
-struct Engine {
-  bool sdl_ready = false;
-  SDL_AudioDeviceID device = 0;
-  AudioStream* playing = nullptr;
-  bool analysis = false;
-  PlayState state;
-  std::unique_ptr<SpectrumAnalyzer> analyzer;
-};
+namespace {
 
-Engine engine;
+using PlayState = SoundEngine::PlayState;
 
 uint32_t micros_since(Clock::time_point origin) {
   return static_cast<uint32_t>(
@@ -247,20 +242,6 @@ uint64_t audible_position(const PlayState& s, const SampleRing& ring) {
   return std::min(start + ahead, handed);
 }
 
-bool open_device() {
-  SDL_AudioSpec want{};
-  want.freq = kPlayRate;
-  want.format = AUDIO_F32SYS;
-  want.channels = 1;
-  want.samples = kDeviceBuffer;
-  want.callback = fill;
-  want.userdata = &engine.state;
-  SDL_AudioSpec have{};
-  // No changes allowed: SDL converts to whatever the device wants.
-  engine.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  return engine.device != 0;
-}
-
 // Sound libraries (ALSA, JACK) print their troubles on stderr; only the
 // player's own lines belong there. Held off while the library is called.
 class QuietStderr {
@@ -282,13 +263,33 @@ class QuietStderr {
   int saved_;
 };
 
-// Why the show is silent, or empty when it is not.
-std::string silent_reason;
-// Why nothing at all can play, not even silently, or empty.
-std::string no_output_reason;
+}  // namespace
 
-void init() {
-  if (engine.sdl_ready) return;
+SoundEngine::SoundEngine() : state_(std::make_unique<PlayState>()) {}
+
+SoundEngine::~SoundEngine() {
+  if (device_ == 0) return;
+  SDL_PauseAudioDevice(device_, 1);
+  SDL_LockAudioDevice(device_);  // a callback that had begun has ended
+  SDL_UnlockAudioDevice(device_);
+}
+
+bool SoundEngine::open_device() {
+  SDL_AudioSpec want{};
+  want.freq = kPlayRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = 1;
+  want.samples = kDeviceBuffer;
+  want.callback = fill;
+  want.userdata = state_.get();
+  SDL_AudioSpec have{};
+  // No changes allowed: SDL converts to whatever the device wants.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  return device_ != 0;
+}
+
+void SoundEngine::init() {
+  if (sdl_ready_) return;
   QuietStderr quiet;
   const char* asked = SDL_getenv("SDL_AUDIODRIVER");
   const bool chose_dummy = asked != nullptr && SDL_strcasecmp(asked, "dummy") == 0;
@@ -297,9 +298,9 @@ void init() {
   if (asked != nullptr && SDL_strcasestr(asked, "disk") != nullptr) {
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && open_device()) {
-      engine.sdl_ready = true;
-      silent_reason = std::string("SDL_AUDIODRIVER=") + asked +
-                      " would write the sound into a file; it was not used";
+      sdl_ready_ = true;
+      silent_reason_ = std::string("SDL_AUDIODRIVER=") + asked +
+                       " would write the sound into a file; it was not used";
       return;
     }
   }
@@ -314,44 +315,43 @@ void init() {
   // the environment still decides).
   SDL_SetHint(SDL_HINT_APP_NAME, "plumatide-player");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-    engine.sdl_ready = true;
+    sdl_ready_ = true;
     if (open_device()) {
-      if (chose_dummy) silent_reason = "SDL_AUDIODRIVER=dummy asks for no sound";
+      if (chose_dummy) silent_reason_ = "SDL_AUDIODRIVER=dummy asks for no sound";
       return;
     }
-    silent_reason = std::string("no sound device opened (") + SDL_GetError() + ")";
+    silent_reason_ = std::string("no sound device opened (") + SDL_GetError() + ")";
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    engine.sdl_ready = false;
+    sdl_ready_ = false;
   } else if (no_card && (asked == nullptr || *asked == '\0')) {
-    silent_reason = "no sound card and no sound server";
+    silent_reason_ = "no sound card and no sound server";
   } else {
-    silent_reason = std::string("no sound driver started (") + SDL_GetError() + ")";
+    silent_reason_ = std::string("no sound driver started (") + SDL_GetError() + ")";
   }
   if (asked != nullptr && *asked != '\0')
-    silent_reason += std::string(" with SDL_AUDIODRIVER=") + asked;
+    silent_reason_ += std::string(" with SDL_AUDIODRIVER=") + asked;
   // SDL's dummy driver consumes the samples in real time, so the show runs
   // the same, silently, whatever the environment asked for.
   SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-    engine.sdl_ready = true;
+    sdl_ready_ = true;
     if (open_device()) return;
   }
   // Even the silent output did not start: where that is for want of memory
   // (its thread has no room), it is said as such.
   throw_if_no_room_for_a_stack();
-  no_output_reason = std::string("no sound output could be started, not even a silent one (") +
-                     SDL_GetError() + ")";
+  no_output_reason_ = std::string("no sound output could be started, not even a silent one (") +
+                      SDL_GetError() + ")";
 }
-
-std::string last_open_error;
 
 // Opens the sound and decodes it ahead, on a thread of its own. Opening can
 // wait (a named pipe with no writer, a stream whose header comes slowly): it
 // happens on that thread, while this one asks keep_going every few
 // milliseconds, so the keys are looked at all the while.
-AudioStream* open_stream(const char* path, bool (*keep_going)(), bool whole_sound) {
-  if (!no_output_reason.empty()) {  // nothing could play it: the show would be a lie
-    last_open_error = no_output_reason;
+AudioStream* SoundEngine::open_stream(const char* path, const std::function<bool()>& keep_going,
+                                      bool whole_sound) {
+  if (!no_output_reason_.empty()) {  // nothing could play it: the show would be a lie
+    last_open_error_ = no_output_reason_;
     return nullptr;
   }
   auto stream = std::make_unique<AudioStream>();
@@ -362,11 +362,11 @@ AudioStream* open_stream(const char* path, bool (*keep_going)(), bool whole_soun
   std::unique_lock<std::mutex> lock(stream->opening_mutex);
   while (stream->opening == AudioStream::Opening::kWaiting) {
     lock.unlock();
-    const bool go_on = keep_going == nullptr || keep_going();
+    const bool go_on = !keep_going || keep_going();
     lock.lock();
     if (!go_on && stream->opening == AudioStream::Opening::kWaiting) {
       lock.unlock();
-      last_open_error = "interrupted";
+      last_open_error_ = "interrupted";
       finish_decoder(stream.release());
       return nullptr;
     }
@@ -374,7 +374,7 @@ AudioStream* open_stream(const char* path, bool (*keep_going)(), bool whole_soun
   }
   const bool ok = stream->opening == AudioStream::Opening::kOpened;
   const bool out_of_memory = stream->out_of_memory;
-  last_open_error = stream->open_error;
+  last_open_error_ = stream->open_error;
   lock.unlock();
   if (!ok) {
     finish_decoder(stream.release());
@@ -384,32 +384,32 @@ AudioStream* open_stream(const char* path, bool (*keep_going)(), bool whole_soun
   return stream.release();
 }
 
-void set_analysis(bool on) {
-  engine.analysis = on;
-  if (on && !engine.analyzer) engine.analyzer = std::make_unique<SpectrumAnalyzer>(kSpectrumGain);
+void SoundEngine::set_analysis(bool on) {
+  analysis_ = on;
+  if (on && !analyzer_) analyzer_ = std::make_unique<SpectrumAnalyzer>(kSpectrumGain);
 }
 
-void play(AudioStream* stream) {
-  if (engine.device == 0 || stream == nullptr) return;
-  SDL_LockAudioDevice(engine.device);  // the callback is not running yet; this only orders the writes
-  engine.state.stream = stream;
-  engine.state.origin = Clock::now();
-  engine.state.next = 0;
-  engine.state.mark.store(0, std::memory_order_release);
-  SDL_UnlockAudioDevice(engine.device);
-  engine.playing = stream;
-  SDL_PauseAudioDevice(engine.device, 0);
+void SoundEngine::play(AudioStream* stream) {
+  if (device_ == 0 || stream == nullptr) return;
+  SDL_LockAudioDevice(device_);  // the callback is not running yet; this only orders the writes
+  state_->stream = stream;
+  state_->origin = Clock::now();
+  state_->next = 0;
+  state_->mark.store(0, std::memory_order_release);
+  SDL_UnlockAudioDevice(device_);
+  playing_ = stream;
+  SDL_PauseAudioDevice(device_, 0);
 }
 
-const float* spectrum() {
-  if (!engine.analyzer) engine.analyzer = std::make_unique<SpectrumAnalyzer>(kSpectrumGain);
-  if (!engine.analysis || engine.playing == nullptr) return engine.analyzer->silence();
-  const SampleRing& ring = engine.playing->ring;
+const float* SoundEngine::spectrum() {
+  if (!analyzer_) analyzer_ = std::make_unique<SpectrumAnalyzer>(kSpectrumGain);
+  if (!analysis_ || playing_ == nullptr) return analyzer_->silence();
+  const SampleRing& ring = playing_->ring;
   const bool finished = ring.finished.load(std::memory_order_acquire);
   const uint64_t written = ring.written.load(std::memory_order_acquire);
-  const uint64_t at = audible_position(engine.state, ring);
+  const uint64_t at = audible_position(*state_, ring);
   constexpr uint64_t kWindow = SpectrumAnalyzer::kWindow;
-  if (finished && at >= written + kWindow) return engine.analyzer->silence();
+  if (finished && at >= written + kWindow) return analyzer_->silence();
   // The window [at - 1024, at), zeros before the start and after the end.
   float window[kWindow];
   for (uint64_t n = 0; n < kWindow; ++n) {
@@ -419,55 +419,46 @@ const float* spectrum() {
   // Had the frame loop stood still for seconds in the middle of that copy,
   // the decoder could have written over it: then there is no spectrum.
   const uint64_t now_written = ring.written.load(std::memory_order_acquire);
-  if (at + SampleRing::kCapacity < now_written + kWindow) return engine.analyzer->silence();
-  return engine.analyzer->analyse(window, kWindow, kWindow);
+  if (at + SampleRing::kCapacity < now_written + kWindow) return analyzer_->silence();
+  return analyzer_->analyse(window, kWindow, kWindow);
 }
 
-bool ended(AudioStream* stream) {
-  if (engine.device == 0) return true;  // nothing can play it
+bool SoundEngine::ended(AudioStream* stream) {
+  if (device_ == 0) return true;  // nothing can play it
   const SampleRing& ring = stream->ring;
   return ring.finished.load(std::memory_order_acquire) &&
          ring.handed.load(std::memory_order_acquire) >= ring.written.load(std::memory_order_acquire);
 }
 
-void close_stream(AudioStream* stream) {
-  if (engine.device != 0) SDL_PauseAudioDevice(engine.device, 1);
-  if (engine.playing == stream) {
-    if (engine.device != 0) SDL_LockAudioDevice(engine.device);
-    engine.state.stream = nullptr;
-    if (engine.device != 0) SDL_UnlockAudioDevice(engine.device);
-    engine.playing = nullptr;
+void SoundEngine::close_stream(AudioStream* stream) {
+  if (device_ != 0) SDL_PauseAudioDevice(device_, 1);
+  if (playing_ == stream) {
+    if (device_ != 0) SDL_LockAudioDevice(device_);
+    state_->stream = nullptr;
+    if (device_ != 0) SDL_UnlockAudioDevice(device_);
+    playing_ = nullptr;
   }
   if (stream != nullptr) finish_decoder(stream);
 }
 
-const char* stream_error(AudioStream* stream) {
+const char* SoundEngine::stream_error(AudioStream* stream) {
   if (stream == nullptr || !stream->ring.finished.load(std::memory_order_acquire)) return nullptr;
   return stream->decode_error.empty() ? nullptr : stream->decode_error.c_str();
 }
 
-void close() {
+void SoundEngine::close() {
   QuietStderr quiet;
-  if (engine.device != 0) SDL_CloseAudioDevice(engine.device);
-  engine.device = 0;
-  if (engine.sdl_ready) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  engine.sdl_ready = false;
-  engine.analyzer.reset();
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  device_ = 0;
+  if (sdl_ready_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  sdl_ready_ = false;
+  analyzer_.reset();
 }
 
-const char* open_error() {
-  return last_open_error.c_str();
+const char* SoundEngine::open_error() {
+  return last_open_error_.c_str();
 }
 
-const AudioEngine kEngine{init,  open_stream,  set_analysis, play,       spectrum,
-                          ended, close_stream, close,        open_error, stream_error};
-
-}  // namespace
-
-const AudioEngine* sound_engine() {
-  return &kEngine;
-}
-
-const char* sound_silent_reason() {
-  return silent_reason.empty() ? nullptr : silent_reason.c_str();
+const char* SoundEngine::silent_reason() const {
+  return silent_reason_.empty() ? nullptr : silent_reason_.c_str();
 }

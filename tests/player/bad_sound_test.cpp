@@ -38,9 +38,10 @@ ChildResult open_in_child(const fs::path& path, bool unprivileged) {
   if (pid == 0) {
     alarm(30);  // a hang ends the child by SIGALRM, and fails the test
     if (unprivileged && geteuid() == 0 && setuid(65534) != 0) _exit(97);
-    AudioStream* stream = sound_engine()->open_stream(path.c_str(), nullptr, false);
+    SoundEngine engine;
+    AudioStream* stream = engine.open_stream(path.c_str(), nullptr, false);
     if (stream == nullptr) _exit(kRefused);
-    sound_engine()->close_stream(stream);
+    engine.close_stream(stream);
     DecodedSound sound;
     std::string error;
     if (!decode_sound_file(path.c_str(), sound, error)) _exit(98);  // the engine opened it

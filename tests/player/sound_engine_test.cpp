@@ -28,7 +28,7 @@ TEST(SoundEngine, SpectrumFollowsPlaybackAndIsSilentOtherwise) {
   }
   write_file(dir / "tone.WAV", make_wav(WavFields{}, pcm16(samples)));
 
-  const AudioEngine& engine = *sound_engine();
+  SoundEngine engine;
   engine.init();
   EXPECT_EQ(engine.open_stream((dir / "missing.WAV").c_str(), nullptr, false), nullptr);
   AudioStream* stream = engine.open_stream((dir / "tone.WAV").c_str(), nullptr, false);

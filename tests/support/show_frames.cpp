@@ -29,8 +29,7 @@ std::vector<ConsoleFrame> record_show_frames(double seconds) {
   persist_buffer = PersistBuffer{};
   scene_buffer = SceneBuffer{};
   last_step = 0;
-  static FakeAudio audio;
-  audio.install();
+  FakeAudio audio;
   SpectrumAnalyzer analyzer{kSpectrumGain};
 
   std::vector<ConsoleFrame> frames;
@@ -40,8 +39,8 @@ std::vector<ConsoleFrame> record_show_frames(double seconds) {
     const int ms = 10 * f;
     const float* bands = analyzer.analyse(sound.data(), static_cast<long>(sound.size()),
                                           static_cast<long>(ms) * kPlayRate / 1000);
-    std::copy(bands, bands + kSpectrumBands, audio.spectrum);
-    update_spectrogram(static_cast<float>(ms / 1000.0));
+    std::copy(bands, bands + kSpectrumBands, audio.bands);
+    update_spectrogram(static_cast<float>(ms / 1000.0), audio);
     resolve_frame(style_marks);
     frames.push_back(console_frame);
   }
