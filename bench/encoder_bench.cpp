@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "bench/ratio_reporter.h"
@@ -20,10 +21,10 @@ const std::vector<ConsoleFrame>& frames() {
   return f;
 }
 
-using Encoder = size_t (*)(const ConsoleFrame*, const ConsoleFrame&, EncodeArea, char*);
+using Encoder = std::function<size_t(const ConsoleFrame*, const ConsoleFrame&, EncodeArea, char*)>;
 
 // Every frame against the one before; the first is a full redraw.
-size_t encode_show(Encoder encode, std::vector<char>& bytes) {
+size_t encode_show(const Encoder& encode, std::vector<char>& bytes) {
   const std::vector<ConsoleFrame>& f = frames();
   size_t total = 0;
   for (size_t i = 0; i < f.size(); ++i)
@@ -35,7 +36,12 @@ size_t encoder_bytes = 0, reference_bytes = 0;
 
 void BM_EncodeShowFrame(benchmark::State& state) {
   std::vector<char> bytes(kEncodeBufferSize);
-  for (auto _ : state) encoder_bytes = encode_show(encode_frame, bytes);
+  AnsiEncoder encoder;
+  const Encoder encode = [&encoder](const ConsoleFrame* previous, const ConsoleFrame& next,
+                                    EncodeArea area, char* out) {
+    return encoder.encode(previous, next, area, out);
+  };
+  for (auto _ : state) encoder_bytes = encode_show(encode, bytes);
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(frames().size()));
 }
 

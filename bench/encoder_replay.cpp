@@ -28,13 +28,14 @@ int main(int argc, char** argv) {
   }
   const std::vector<ConsoleFrame> frames = record_show_frames(seconds);
   std::vector<char> bytes(kEncodeBufferSize);
+  AnsiEncoder encoder;
   const std::string setup = "\033[?25l\033[?7l\033[0m\033[2J\033[H";
   ::write(STDOUT_FILENO, setup.data(), setup.size());
   for (size_t i = 0; i < frames.size(); ++i) {
     const ConsoleFrame* previous = i == 0 ? nullptr : &frames[i - 1];
     const size_t n = reference
                          ? reference_encode_frame(previous, frames[i], EncodeArea{}, bytes.data())
-                         : encode_frame(previous, frames[i], EncodeArea{}, bytes.data());
+                         : encoder.encode(previous, frames[i], EncodeArea{}, bytes.data());
     for (size_t done = 0; done < n;) {
       const ssize_t w = ::write(STDOUT_FILENO, bytes.data() + done, n - done);
       if (w <= 0) return 1;

@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
-#include "fakes/fake_audio.h"
-#include "player/console/color_table.h"
 #include "player/render/resolve.h"
+#include "player/run_player.h"
 #include "player/sound/sound_engine.h"
 #include "player/sound/spectrum_analyzer.h"
 #include "player/spectrogram.h"
@@ -40,43 +39,42 @@ const std::vector<float>& show_sound() {
   return sound;
 }
 
-FakeAudio audio;
-
-void reset_show() {
-  build_color_table();
-  spectrogram_image = SpectrogramImage{};
-  persist_buffer = PersistBuffer{};
-  last_step = 0;
-}
-
-// One frame at show time t: the parts selected by the flags.
+// One frame at show time t: the parts selected by the flags, in a picture of
+// its own (its colour table built, as at the show's start).
 struct Frame {
+  ShowPicture picture;
   SpectrumAnalyzer analyzer{kSpectrumGain};
-  ConsoleFrame shown{};
+  float bands[kSpectrumBands] = {};
+  AnsiEncoder encoder;
+  ConsoleFrame shown;
   std::vector<char> bytes = std::vector<char>(kEncodeBufferSize);
   float t = 0;
+
+  Frame() {
+    picture.buffers.clear();
+    picture.colors.build();
+  }
 
   void run(bool spectrum, bool encode, float step) {
     t += step;
     if (t >= 59.0f) t = 1.0f;  // keep replaying the piece
     if (spectrum) {
       const std::vector<float>& s = show_sound();
-      const float* bands =
+      const float* b =
           analyzer.analyse(s.data(), static_cast<long>(s.size()), static_cast<long>(t * 44100));
-      std::copy(bands, bands + kSpectrumBands, audio.bands);
+      std::copy(b, b + kSpectrumBands, bands);
     }
-    update_spectrogram(t, audio);
-    resolve_frame(style_marks);
+    picture.spectrogram.update(bands, t, picture.buffers.scene);
+    resolve_frame(picture.buffers, picture.colors, picture.frame, style_marks);
     if (encode) {
-      benchmark::DoNotOptimize(encode_frame(&shown, console_frame, EncodeArea{}, bytes.data()));
-      shown = console_frame;
+      benchmark::DoNotOptimize(encoder.encode(&shown, picture.frame, EncodeArea{}, bytes.data()));
+      shown = picture.frame;
     }
   }
 };
 
 void BM_ScrollResolveShow(benchmark::State& state) {
   show_sound();
-  reset_show();
   Frame frame;
   for (auto _ : state) frame.run(true, false, 0.01f);
   // The spectrum is not this benchmark's: its cost is measured alone below.
@@ -93,15 +91,13 @@ void BM_SpectrumAlone(benchmark::State& state) {
 }
 
 void BM_ScrollResolveWorst(benchmark::State& state) {
-  reset_show();
-  for (int k = 0; k < kSpectrumBands; ++k) audio.bands[k] = (k % 37) / (37 * 30.0f);
   Frame frame;
+  for (int k = 0; k < kSpectrumBands; ++k) frame.bands[k] = (k % 37) / (37 * 30.0f);
   for (auto _ : state) frame.run(false, false, 0.02f);
 }
 
 void BM_PlayerFrameShow(benchmark::State& state) {
   show_sound();
-  reset_show();
   Frame frame;
   for (auto _ : state) frame.run(true, true, 0.01f);
 }

@@ -6,6 +6,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "player/console/color_table.h"
+#include "player/render/default_picture.h"
 #include "support/color_table_reference.h"
 
 namespace {

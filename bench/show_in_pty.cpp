@@ -15,7 +15,6 @@
 #include "player/clock.h"
 #include "player/run_player.h"
 #include "player/sound/sound_engine.h"
-#include "player/spectrogram.h"
 #include "player/terminal/terminal_console.h"
 
 namespace {
@@ -27,30 +26,34 @@ struct Counts {
   long longest_gap_us = 0;
 };
 
-Counts counts;
-float seen_step = 0;
-
 // The terminal device, counting presents and the columns the scroller added.
-const ConsoleDevice kCounting{
-    init_console,
-    [] {
-      static auto last = std::chrono::steady_clock::now();
-      const auto now = std::chrono::steady_clock::now();
-      const long gap = static_cast<long>(
-          std::chrono::duration_cast<std::chrono::microseconds>(now - last).count());
-      if (counts.presents > 0 && gap > 20000) ++counts.gaps_over_20ms;
-      if (counts.presents > 0 && gap > counts.longest_gap_us) counts.longest_gap_us = gap;
-      last = now;
-      ++counts.presents;
-      if (last_step != seen_step) {
-        seen_step = last_step;
-        ++counts.columns;
-      }
-      return present_frame();
-    },
-    show_message_box,
-    restore_console,
-    poll_escape,
+class CountingConsole final : public TerminalConsole {
+ public:
+  CountingConsole(const ShowPicture& picture, MonotonicClock& clock)
+      : TerminalConsole(kShowSize, [&clock](uint32_t ms) { clock.leave_out(ms); }),
+        picture_(picture) {}
+
+  bool present(const ConsoleFrame& frame) override {
+    const auto now = std::chrono::steady_clock::now();
+    const long gap = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::microseconds>(now - last_).count());
+    if (counts.presents > 0 && gap > 20000) ++counts.gaps_over_20ms;
+    if (counts.presents > 0 && gap > counts.longest_gap_us) counts.longest_gap_us = gap;
+    last_ = now;
+    ++counts.presents;
+    if (picture_.spectrogram.last_step != seen_step_) {
+      seen_step_ = picture_.spectrogram.last_step;
+      ++counts.columns;
+    }
+    return TerminalConsole::present(frame);
+  }
+
+  Counts counts;
+
+ private:
+  const ShowPicture& picture_;
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+  float seen_step_ = 0;
 };
 
 }  // namespace
@@ -66,11 +69,13 @@ int main() {
   const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
   if (pid == 0) {
     close(report[0]);
-    use_console_device(&kCounting);
-    use_clock(monotonic_clock());
+    ShowPicture picture;
+    MonotonicClock clock;
+    CountingConsole console(picture, clock);
     SoundEngine audio;
-    const int status = run_player(audio);
-    console_device().close();
+    const int status = run_player(console, audio, clock, kPieceSound, picture);
+    console.close();
+    const Counts counts = console.counts;
     if (write(report[1], &counts, sizeof counts) != sizeof counts) return 1;
     return status;
   }

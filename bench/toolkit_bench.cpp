@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "bench/ratio_reporter.h"
-#include "player/render/fractal_field.h"
-#include "player/render/frame_buffers.h"
-#include "player/render/rasterizer.h"
+#include "player/render/default_picture.h"
+#include "player/toolkit/fractal_field.h"
+#include "player/toolkit/rasterizer.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ void BM_DrawSphereRadius10(benchmark::State& state) {
   for (auto _ : state) {
     clear_frame();  // so every cell passes the depth test
     draw_sphere(0, 1, 1, 1);
-    benchmark::DoNotOptimize(scene_buffer.values[3 * grid_index(40, 25)]);
+    benchmark::DoNotOptimize(scene_buffer.at(40, 25)[0]);
   }
 }
 

@@ -11,10 +11,11 @@
 #include "mathlib/vec_math.h"
 #include "player/console/cell_shader.h"
 #include "player/console/color_table.h"
-#include "player/render/fractal_field.h"
-#include "player/render/rasterizer.h"
+#include "player/render/default_picture.h"
 #include "player/render/resolve.h"
 #include "player/terminal/terminal_console.h"
+#include "player/toolkit/fractal_field.h"
+#include "player/toolkit/rasterizer.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ constexpr const char* kStyleNames[14] = {
 
 // A caption on the top row, white on blue, over the picture.
 void caption(const std::string& text) {
-  for (size_t i = 0; i < text.size() && i < kConsoleColumns; ++i) {
+  for (size_t i = 0; i < text.size() && i < static_cast<size_t>(kShowSize.columns); ++i) {
     console_frame.glyphs[i] = static_cast<uint8_t>(text[i]);
     console_frame.attributes[i] = 0x1F;
   }
@@ -37,8 +38,8 @@ int main() {
     std::fprintf(stderr, "toolkit_demo: standard output is not a terminal\n");
     return 2;
   }
-  use_console_device(terminal_console());
-  console_device().init();
+  TerminalConsole console;
+  console.init();
   build_color_table();
 
   const Vec3 corners[3] = {{-12, -9, 0}, {12, -9, 0}, {0, 13, 0}};
@@ -60,8 +61,8 @@ int main() {
     const CellStyle style = static_cast<CellStyle>(static_cast<int>(t / 4) % 14);
     resolve_frame(style);
     caption(" style " + std::to_string(style) + ": " + kStyleNames[style] + "   (Escape ends) ");
-    if (console_device().present()) break;
+    if (console.present(console_frame)) break;
   }
-  console_device().close();
+  console.close();
   return 0;
 }

@@ -8,9 +8,9 @@
 #include <initializer_list>
 
 #include "player/console/cell_shader.h"
-#include "player/render/fractal_field.h"
-#include "player/render/frame_buffers.h"
-#include "player/render/rasterizer.h"
+#include "player/render/default_picture.h"
+#include "player/toolkit/fractal_field.h"
+#include "player/toolkit/rasterizer.h"
 
 namespace {
 
@@ -58,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       case 2: {  // a point: the cell is the caller's to keep in range, the rest is not
         if (!in.has(2 + 4 * sizeof(float))) return 0;
-        const int x = in.byte() % kGridColumns;
-        const int y = in.byte() % kGridRows;
+        const int x = in.byte() % (kShowSize.columns + 1);
+        const int y = in.byte() % (kShowSize.rows + 1);
         plot_point(x, y, in.real(), in.real(), in.real(), in.real());
         break;
       }
@@ -69,10 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       case 4:  // shades what was drawn in one of the fourteen styles
-        for (int y = 0; y < kVisibleRows; ++y) {
-          for (int x = 0; x < kVisibleColumns; ++x) {
+        for (int y = 0; y < kShowSize.rows; ++y) {
+          for (int x = 0; x < kShowSize.columns; ++x) {
             const float* c = scene_buffer.at(x, y);
-            shade_cell(x + kVisibleColumns * y, c[0], c[1], c[2], op / 5 % 14);
+            shade_cell(x + kShowSize.columns * y, c[0], c[1], c[2], op / 5 % 14);
           }
         }
         break;

@@ -13,6 +13,7 @@
 #include "player/run_player.h"
 #include "player/sound/sound_engine.h"
 #include "player/terminal/terminal_console.h"
+#include "player/terminal/terminal_restore.h"
 
 int main(int argc, char** argv) {
   const unsigned closed = open_closed_standard_descriptors();
@@ -39,31 +40,33 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "player: %s\n", why.c_str());
     return 1;
   }
-  use_console_device(terminal_console());
-  use_clock(monotonic_clock());
+  // The show's clock leaves out the time the program spent stopped.
+  MonotonicClock clock;
+  TerminalConsole console(kShowSize,
+                          [&clock](uint32_t stopped_ms) { clock.leave_out(stopped_ms); });
   // An exception that escapes anywhere (a thread included): the terminal
   // first, then a word of what happened.
   std::set_terminate([] {
-    console_device().close();
+    restore_terminal_for_good();
     std::fputs("player: ended by an unexpected error\n", stderr);
     std::abort();
   });
   SoundEngine audio;
   int status;
   try {
-    status = run_player(audio, sound);
+    status = run_player(console, audio, clock, sound);
   } catch (const std::bad_alloc&) {
-    console_device().close();
+    console.close();
     std::fputs("player: out of memory\n", stderr);
     return 1;
   } catch (const ThreadStartError& e) {
-    console_device().close();
+    console.close();
     std::fprintf(stderr, "player: cannot start a thread: %s (too many threads or processes)\n",
                  e.what());
     return 1;
   }
-  console_device().close();
-  if (terminal_lost()) {
+  console.close();
+  if (console.lost()) {
     std::fputs("player: the terminal hung up\n", stderr);
     return 1;
   }

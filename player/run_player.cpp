@@ -7,12 +7,7 @@
 
 #include "common/quote.h"
 
-#include "player/clock.h"
-#include "player/console/color_table.h"
-#include "player/console/console_device.h"
 #include "player/render/resolve.h"
-#include "player/sound/audio_engine.h"
-#include "player/spectrogram.h"
 
 namespace {
 
@@ -20,34 +15,41 @@ constexpr float kShowSeconds = 60.0f;
 constexpr const char* kBoxCaption = "Incorrect fmod.DLL";
 constexpr const char* kBoxText = "Impossible d'ouvrir le son, gener par le synthe Sonfrel";
 
-// Escape while the sound file is read ends the program as it does in the show.
-bool escape_while_opening = false;
-
-// Asked between pieces of the decoding; looks at the keyboard at once and then
-// every 10 ms (by the machine's clock: the show's has not started).
-bool keep_opening() {
-  using std::chrono::steady_clock;
-  static steady_clock::time_point next_look{};
-  const steady_clock::time_point now = steady_clock::now();
-  if (now >= next_look) {
-    next_look = now + std::chrono::milliseconds(10);
-    if (console_device().poll_escape()) escape_while_opening = true;
+// Asked between pieces of the decoding: looks at the keyboard at once and
+// then every 10 ms (by the machine's clock: the show's has not started), and
+// remembers an Escape, which ends the program as it does in the show.
+class EscapeWhileOpening {
+ public:
+  explicit EscapeWhileOpening(ConsoleDevice& console) : console_(console) {}
+  bool keep_opening() {
+    const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+    if (now >= next_look_) {
+      next_look_ = now + std::chrono::milliseconds(10);
+      if (console_.poll_escape()) pressed_ = true;
+    }
+    return !pressed_;
   }
-  return !escape_while_opening;
-}
+  bool pressed() const { return pressed_; }
+
+ private:
+  ConsoleDevice& console_;
+  std::chrono::steady_clock::time_point next_look_{};
+  bool pressed_ = false;
+};
 
 }  // namespace
 
-int run_player(AudioEngine& audio, const ShowSound& sound) {
-  const ConsoleDevice& console = console_device();
-  const Clock& clock = clock_source();
-
-  escape_while_opening = false;
+int run_player(ConsoleDevice& console, AudioEngine& audio, Clock& clock, const ShowSound& sound,
+               ShowPicture& picture) {
   console.init();
-  build_color_table();
+  // The colour table, which first clears the frame.
+  picture.buffers.clear();
+  picture.colors.build();
   audio.init();
-  AudioStream* stream = audio.open_stream(sound.path, keep_opening, sound.whole_sound);
-  if (stream == nullptr && escape_while_opening) return 0;
+  EscapeWhileOpening escape(console);
+  AudioStream* stream =
+      audio.open_stream(sound.path, [&escape] { return escape.keep_opening(); }, sound.whole_sound);
+  if (stream == nullptr && escape.pressed()) return 0;
   if (stream == nullptr) {
     console.message_box(kBoxCaption, kBoxText);
     console.close();
@@ -72,9 +74,9 @@ int run_player(AudioEngine& audio, const ShowSound& sound) {
   float t;
   do {
     t = static_cast<float>((static_cast<double>(clock.now_ms()) - start) / 1000.0);
-    update_spectrogram(t, audio);
-    resolve_frame(style_marks);
-    if (console.present()) return 0;  // Escape: at once, after this frame
+    picture.spectrogram.update(audio.spectrum(), t, picture.buffers.scene);
+    resolve_frame(picture.buffers, picture.colors, picture.frame, style_marks);
+    if (console.present(picture.frame)) return 0;  // Escape: at once, after this frame
     // The piece shows for 60 seconds whatever the file holds; a sound of
     // one's own for as long as it plays.
   } while (sound.whole_sound ? !audio.ended(stream) : t < kShowSeconds);
@@ -94,4 +96,9 @@ int run_player(AudioEngine& audio, const ShowSound& sound) {
     return kExitNoSound;
   }
   return 0;
+}
+
+int run_player(ConsoleDevice& console, AudioEngine& audio, Clock& clock, const ShowSound& sound) {
+  ShowPicture picture(kShowSize);
+  return run_player(console, audio, clock, sound, picture);
 }

@@ -5,7 +5,13 @@
 #include <cstdio>
 
 #include "common/wav_format.h"
+#include "player/clock.h"
+#include "player/console/color_table.h"
+#include "player/console/console_device.h"
+#include "player/console/console_frame.h"
+#include "player/render/frame_buffers.h"
 #include "player/sound/audio_engine.h"
+#include "player/spectrogram.h"
 
 inline constexpr int kExitNoSound = 1;  // the sound file could not be opened
 
@@ -17,9 +23,27 @@ struct ShowSound {
 };
 inline constexpr ShowSound kPieceSound{kWavFileName, false};
 
-// audio plays the sound. Returns the process exit status: 0 after the show or on Escape, kExitNoSound
+// Everything a show draws in, of one size: the colour table (built by
+// run_player), the frame buffers, the scrolling spectrogram and the console
+// frame it presents.
+struct ShowPicture {
+  explicit ShowPicture(FrameSize size = kShowSize)
+      : buffers(size), spectrogram(size), frame(size) {}
+
+  ColorTable colors;
+  FrameBuffers buffers;
+  Spectrogram spectrogram;
+  ConsoleFrame frame;
+};
+
+// Shows sound on console, played by audio, timed by clock, drawn in picture.
+// Returns the process exit status: 0 after the show or on Escape, kExitNoSound
 // after the message box. The console is left for the caller to close.
-int run_player(AudioEngine& audio, const ShowSound& sound = kPieceSound);
+int run_player(ConsoleDevice& console, AudioEngine& audio, Clock& clock, const ShowSound& sound,
+               ShowPicture& picture);
+// The same in a picture of the show's 80 x 50.
+int run_player(ConsoleDevice& console, AudioEngine& audio, Clock& clock,
+               const ShowSound& sound = kPieceSound);
 
 // Reads the command line: the sound to show (the piece without a FILE).
 // Returns -1 to go on, or the exit status: 0 after --help or --version, 2

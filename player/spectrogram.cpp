@@ -1,11 +1,11 @@
 #include "player/spectrogram.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
-SpectrogramImage spectrogram_image;
-float last_step = 0.0f;
+#include "player/render/default_picture.h"
 
 namespace {
 
@@ -13,9 +13,6 @@ constexpr float kStepsPerSecond = 50.0f;
 constexpr float kGain = 30.0f;
 constexpr float kStripeRate = 5.0f;  // radians per second of the colour selector
 constexpr double kStripeThreshold = 0.3;
-constexpr int kNewColumn = kVisibleColumns - 1;
-constexpr int kColumnFloats = 3 * kGridRows;  // one stored column, rows 0..50
-constexpr int kVisibleFloats = 3 * kVisibleRows;
 
 // Which channel a new column is drawn in: green above 0.3, blue below -0.3,
 // red in between; none for NaN. The float s is compared with double constants.
@@ -28,24 +25,29 @@ int stripe_channel(float t) {
 }
 
 // Net effect of scrolling through the scene and storing the result back: the
-// picture moves one column left and the new column enters at column 79.
-void add_column(const float* spectrum, float t) {
-  std::memmove(spectrogram_image.at(0, 0), spectrogram_image.at(1, 0),
-               sizeof(float) * kColumnFloats * (kVisibleColumns - 1));
+// picture moves one column left and the new column enters at the right edge.
+void add_column(SpectrogramImage& image, const float* spectrum, float t) {
+  const FrameSize visible = image.visible();
+  const size_t stored_column = 3 * static_cast<size_t>(image.stored_rows());
+  std::memmove(image.at(0, 0), image.at(1, 0),
+               sizeof(float) * stored_column * static_cast<size_t>(visible.columns - 1));
   const int channel = stripe_channel(t);
-  float* column = spectrogram_image.at(kNewColumn, 0);
-  for (int i = 0; i < kVisibleRows; ++i) {
+  float* column = image.at(visible.columns - 1, 0);
+  for (int i = 0; i < visible.rows; ++i) {
     float* cell = column + 3 * i;
     cell[0] = cell[1] = cell[2] = 0.0f;
     if (channel >= 0)
-      cell[channel] = static_cast<float>(static_cast<double>(kGain) * spectrum[50 - i]);
+      cell[channel] = static_cast<float>(static_cast<double>(kGain) * spectrum[visible.rows - i]);
   }
 }
 
+Spectrogram default_spectrogram{kShowSize};
+
 }  // namespace
 
-void update_spectrogram(float t, AudioEngine& audio) {
-  const float* spectrum = audio.spectrum();
+void Spectrogram::update(const float* spectrum, float t, SceneBuffer& scene) {
+  const FrameSize visible = image.visible();
+  assert(scene.visible() == visible);
   const float a = static_cast<float>(std::floor(static_cast<double>(t) * kStepsPerSecond));
   if (a > last_step) {
     // Every step that is due enters, however few frames there were (a slow
@@ -53,16 +55,25 @@ void update_spectrogram(float t, AudioEngine& audio) {
     // sound: one column per 1/50 s. The columns of steps a frame missed show
     // the spectrum of now, each in the stripe colour of its own time. A step
     // number that is not finite adds one column, as a single step does.
-    const float due = std::isfinite(a) ? std::min(a - last_step, float{kVisibleColumns}) : 1.0f;
+    const float width = static_cast<float>(visible.columns);
+    const float due = std::isfinite(a) ? std::min(a - last_step, width) : 1.0f;
     const int columns = static_cast<int>(due);
     for (int k = columns - 1; k >= 0; --k) {
-      const float at =
-          k == 0 ? t : static_cast<float>(static_cast<double>(a - static_cast<float>(k)) / kStepsPerSecond);
-      add_column(spectrum, at);
+      const float at = k == 0 ? t
+                              : static_cast<float>(static_cast<double>(a - static_cast<float>(k)) /
+                                                   kStepsPerSecond);
+      add_column(image, spectrum, at);
     }
     last_step = a;
   }
-  for (int x = 0; x < kVisibleColumns; ++x) {
-    std::memcpy(scene_buffer.at(x, 0), spectrogram_image.at(x, 0), sizeof(float) * kVisibleFloats);
-  }
+  const size_t visible_floats = 3 * static_cast<size_t>(visible.rows);
+  for (int x = 0; x < visible.columns; ++x)
+    std::memcpy(scene.at(x, 0), image.at(x, 0), sizeof(float) * visible_floats);
+}
+
+SpectrogramImage& spectrogram_image = default_spectrogram.image;
+float& last_step = default_spectrogram.last_step;
+
+void update_spectrogram(float t, AudioEngine& audio) {
+  default_spectrogram.update(audio.spectrum(), t, scene_buffer);
 }

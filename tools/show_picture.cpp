@@ -13,9 +13,7 @@
 
 #include "common/wav_format.h"
 #include "player/clock.h"
-#include "player/console/cell_shader.h"
 #include "player/console/console_device.h"
-#include "player/render/frame_buffers.h"
 #include "player/run_player.h"
 #include "player/sound/audio_engine.h"
 #include "player/sound/sound_decoder.h"
@@ -108,45 +106,65 @@ class ShowAudio final : public AudioEngine {
   Show& show_;
 };
 
-const Clock kClock{[] {
-  const uint32_t t = show.now;
-  show.now += show.step_ms / 2;  // and half at the present: one step per frame
-  return t;
-}};
+// A step of the scripted clock at each reading and each present: one step per
+// frame.
+class ShowClock final : public Clock {
+ public:
+  explicit ShowClock(Show& show) : show_(show) {}
+  uint32_t now_ms() override {
+    const uint32_t t = show_.now;
+    show_.now += show_.step_ms / 2;  // and half at the present
+    return t;
+  }
 
-const ConsoleDevice kConsole{
-    [] {},
-    [] {
-      ++show.frames;
-      long out = 0;
-      for (int x = 0; x < kVisibleColumns; ++x) {
-        for (int y = 0; y < kVisibleRows; ++y) {
-          const float* c = persist_buffer.at(x, y);
-          if (!(c[0] >= 0 && c[0] <= 1 && c[1] >= 0 && c[1] <= 1 && c[2] >= 0 && c[2] <= 1)) ++out;
-        }
+ private:
+  Show& show_;
+};
+
+// Looks at each frame presented: how many visible cells the blend put outside
+// what the console shows, and each column as it enters at the right edge.
+class ShowConsole final : public ConsoleDevice {
+ public:
+  ShowConsole(Show& show, const ShowPicture& picture) : show_(show), picture_(picture) {}
+
+  void init() override {}
+  bool present(const ConsoleFrame& frame) override {
+    ++show_.frames;
+    const FrameSize size = frame.size();
+    long out = 0;
+    for (int x = 0; x < size.columns; ++x) {
+      for (int y = 0; y < size.rows; ++y) {
+        const float* c = picture_.buffers.persist.at(x, y);
+        if (!(c[0] >= 0 && c[0] <= 1 && c[1] >= 0 && c[1] <= 1 && c[2] >= 0 && c[2] <= 1)) ++out;
       }
-      show.outside += out;
-      if (out > show.worst) show.worst = out;
-      if (last_step != show.seen_step) {
-        show.seen_step = last_step;
-        std::vector<uint32_t> column;
-        for (int y = 0; y < kConsoleRows; ++y) {
-          const float* c = spectrogram_image.at(79, y);
-          const float v = c[0] + c[1] + c[2];  // only one channel is set
-          if (v > 0.05f) show.lit.push_back(v);
-          const int n = 79 + kConsoleColumns * y;
-          const uint16_t a = console_frame.attributes[n];
-          column.push_back(
-              mix(kConsoleRgb[(a >> 4) & 0xF], kConsoleRgb[a & 0xF], ink(console_frame.glyphs[n])));
-        }
-        show.columns.push_back(column);
+    }
+    show_.outside += out;
+    if (out > show_.worst) show_.worst = out;
+    if (picture_.spectrogram.last_step != show_.seen_step) {
+      show_.seen_step = picture_.spectrogram.last_step;
+      const int last = size.columns - 1;
+      std::vector<uint32_t> column;
+      for (int y = 0; y < size.rows; ++y) {
+        const float* c = picture_.spectrogram.image.at(last, y);
+        const float v = c[0] + c[1] + c[2];  // only one channel is set
+        if (v > 0.05f) show_.lit.push_back(v);
+        const int n = last + size.columns * y;
+        const uint16_t a = frame.attributes[n];
+        column.push_back(
+            mix(kConsoleRgb[(a >> 4) & 0xF], kConsoleRgb[a & 0xF], ink(frame.glyphs[n])));
       }
-      show.now += show.step_ms / 2;
-      return false;
-    },
-    [](const char*, const char*) {},
-    [] {},
-    [] { return false; },
+      show_.columns.push_back(column);
+    }
+    show_.now += show_.step_ms / 2;
+    return false;
+  }
+  void message_box(const char*, const char*) override {}
+  void close() override {}
+  bool poll_escape() override { return false; }
+
+ private:
+  Show& show_;
+  const ShowPicture& picture_;
 };
 
 }  // namespace
@@ -159,19 +177,20 @@ int main(int argc, char** argv) {
     return 2;
   }
   show.step_ms = static_cast<uint32_t>(1000 / fps);
-  use_clock(&kClock);
-  use_console_device(&kConsole);
+  ShowPicture picture;
+  ShowClock clock(show);
+  ShowConsole console(show, picture);
   ShowAudio audio(show);
-  if (run_player(audio) != 0) return 1;
+  if (run_player(console, audio, clock, kPieceSound, picture) != 0) return 1;
 
   // Strips of 750 columns (15 s), each cell 2 x 4 pixels, stacked with a gap.
   constexpr int kStrip = 750, kCellW = 2, kCellH = 4, kGap = 8;
   const int strips = static_cast<int>((show.columns.size() + kStrip - 1) / kStrip);
-  RgbImage image(kStrip * kCellW, strips * (kConsoleRows * kCellH + kGap));
+  RgbImage image(kStrip * kCellW, strips * (kShowSize.rows * kCellH + kGap));
   for (size_t i = 0; i < show.columns.size(); ++i) {
     const int strip = static_cast<int>(i / kStrip), x0 = static_cast<int>(i % kStrip) * kCellW;
-    const int y0 = strip * (kConsoleRows * kCellH + kGap);
-    for (int row = 0; row < kConsoleRows; ++row) {
+    const int y0 = strip * (kShowSize.rows * kCellH + kGap);
+    for (int row = 0; row < kShowSize.rows; ++row) {
       for (int dy = 0; dy < kCellH; ++dy) {
         for (int dx = 0; dx < kCellW; ++dx)
           image.set(x0 + dx, y0 + row * kCellH + dy, show.columns[i][row]);

@@ -1,9 +1,6 @@
 #include "player/console/cell_shader.h"
 
 #include "common/cpu_clones.h"
-#include "player/console/color_table.h"
-
-ConsoleFrame console_frame;
 
 namespace {
 
@@ -38,16 +35,16 @@ uint8_t arrows(double ratio) {
 }
 
 // Styles 10 and 11: four rules laid out as a checkerboard of size x size blocks.
-uint8_t checker(int32_t n, int size, double ratio) {
-  const int a = (n % kConsoleColumns / size) % 2;
-  const int b = (n / kConsoleColumns / size) % 2;
+uint8_t checker(int32_t n, int columns, int size, double ratio) {
+  const int a = (n % columns / size) % 2;
+  const int b = (n / columns / size) % 2;
   if (a == 0 && b == 0) return arrows(ratio);
   if (a == 1 && b == 0) return ramp_ascii[step(20, ratio)];  // 20, not the ramp's 21
   if (a == 0) return from_ramp(ramp_triangles, ratio);
   return from_ramp(ramp_shade, ratio);
 }
 
-uint8_t glyph_for(CellStyle style, int32_t n, double ratio) {
+uint8_t glyph_for(CellStyle style, int32_t n, int columns, double ratio) {
   switch (style) {
     case style_ascii:
       return from_ramp(ramp_ascii, ratio);
@@ -68,9 +65,9 @@ uint8_t glyph_for(CellStyle style, int32_t n, double ratio) {
     case style_arrows:
       return arrows(ratio);
     case style_checker_2:
-      return checker(n, 2, ratio);
+      return checker(n, columns, 2, ratio);
     case style_checker_10:
-      return checker(n, 10, ratio);
+      return checker(n, columns, 10, ratio);
     case style_word:
       return from_ramp(ramp_word, ratio);
     case style_letters:
@@ -84,97 +81,115 @@ int quantise(float c) {
   return static_cast<int>(static_cast<double>(c) * 63);
 }
 
-inline void shade(int32_t n, float r, float g, float b, CellStyle style) {
-  if (!(r >= 0 && g >= 0 && b >= 0 && r <= 1 && g <= 1 && b <= 1)) return;
-  const int i = quantise(r) * 4096 + quantise(g) * 64 + quantise(b);
-  console_frame.attributes[n] =
-      static_cast<uint16_t>(color_table.background[i] | color_table.foreground[i]);
-  console_frame.glyphs[n] = glyph_for(style, n, color_table.ratio[i]);
-}
-
-// A column at a time, for the resolve. The loops over all 150 channels have
-// no branches, so the compiler vectorises them: one marks which channels are
-// in range (NaN is not) and zeroes the others so that only in-range values are
-// converted, one quantises and weighs each channel by its place in the table
-// index (4096, 64, 1). A cell's index is then the sum of its three. The glyph
-// rule is chosen once per column, not per cell.
-constexpr int kColumnChannels = 3 * kConsoleRows;
+// A column at a time, for the resolve, in runs of up to 50 rows. The loops
+// over a run's channels have no branches, so the compiler vectorises them:
+// one marks which channels are in range (NaN is not) and zeroes the others so
+// that only in-range values are converted, one quantises and weighs each
+// channel by its place in the table index (4096, 64, 1). A cell's index is
+// then the sum of its three. The glyph rule is chosen once per column, not
+// per cell.
+constexpr int kRunRows = 50;
+constexpr int kRunChannels = 3 * kRunRows;
 
 // The weights are powers of two: a shift by 12, 6 or 0.
 struct ChannelShifts {
-  int bits[kColumnChannels];
+  int bits[kRunChannels];
   constexpr ChannelShifts() : bits() {
-    for (int k = 0; k < kColumnChannels; ++k) bits[k] = k % 3 == 0 ? 12 : (k % 3 == 1 ? 6 : 0);
+    for (int k = 0; k < kRunChannels; ++k) bits[k] = k % 3 == 0 ? 12 : (k % 3 == 1 ? 6 : 0);
   }
 };
 constexpr ChannelShifts kShifts;
 
-// The attribute (bits 0-15) and style-0 glyph (bits 16-23) of each colour
-// table entry.
-uint32_t marks_lookup[kColorTableSize];
-
 // Writes cell n from table entry i: Rule is either the packed style-0 lookup
 // or the general glyph rule.
 struct MarksRule {
-  static void shade(int32_t n, int i) {
-    const uint32_t v = marks_lookup[i];
-    console_frame.attributes[n] = static_cast<uint16_t>(v);
-    console_frame.glyphs[n] = static_cast<uint8_t>(v >> 16);
+  const ColorTable& table;
+  ConsoleFrame& frame;
+  void shade(int32_t n, int i) const {
+    const uint32_t v = table.marks[static_cast<size_t>(i)];
+    frame.attributes[static_cast<size_t>(n)] = static_cast<uint16_t>(v);
+    frame.glyphs[static_cast<size_t>(n)] = static_cast<uint8_t>(v >> 16);
   }
 };
 
 struct StyleRule {
+  const ColorTable& table;
+  ConsoleFrame& frame;
   CellStyle style;
   void shade(int32_t n, int i) const {
-    console_frame.attributes[n] =
-        static_cast<uint16_t>(color_table.background[i] | color_table.foreground[i]);
-    console_frame.glyphs[n] = glyph_for(style, n, static_cast<double>(color_table.ratio[i]));
+    const size_t e = static_cast<size_t>(i);
+    frame.attributes[static_cast<size_t>(n)] =
+        static_cast<uint16_t>(table.background[e] | table.foreground[e]);
+    frame.glyphs[static_cast<size_t>(n)] =
+        glyph_for(style, n, frame.columns(), static_cast<double>(table.ratio[e]));
   }
 };
 
+// Shades rows first .. first + rows - 1 (rows at most kRunRows) of column x.
 template <typename GlyphRule>
-[[gnu::always_inline]] inline void shade_column_with(int x, const float* rgb, GlyphRule rule) {
+[[gnu::always_inline]] inline void shade_run(int x, int first, int rows, const float* rgb,
+                                             const GlyphRule& rule) {
   // A channel out of range weighs so much below zero that its cell's sum is
   // negative whatever the other two add (and far from overflowing).
   constexpr int kOutOfRange = -(1 << 29);
-  int in_range[kColumnChannels];
-  float safe[kColumnChannels];
-  for (int k = 0; k < kColumnChannels; ++k) {
+  const int channels = 3 * rows;
+  int in_range[kRunChannels];
+  float safe[kRunChannels];
+  for (int k = 0; k < channels; ++k) {
     in_range[k] = (rgb[k] >= 0.0f) & (rgb[k] <= 1.0f);
     safe[k] = in_range[k] ? rgb[k] : 0.0f;
   }
-  int part[kColumnChannels];
-  for (int k = 0; k < kColumnChannels; ++k) {
+  int part[kRunChannels];
+  for (int k = 0; k < channels; ++k) {
     const int weighed = static_cast<int>(static_cast<double>(safe[k]) * 63) << kShifts.bits[k];
     part[k] = in_range[k] ? weighed : kOutOfRange;
   }
-  for (int y = 0; y < kConsoleRows; ++y) {
+  const int columns = rule.frame.columns();
+  for (int y = 0; y < rows; ++y) {
     const int i = part[3 * y] + part[3 * y + 1] + part[3 * y + 2];
-    if (i >= 0) rule.shade(x + kConsoleColumns * y, i);
+    if (i >= 0) rule.shade(x + columns * (first + y), i);
   }
 }
 
-PLUMATIDE_CPU_CLONES void shade_visible_column(int x, const float* rgb, CellStyle style) {
+template <typename GlyphRule>
+[[gnu::always_inline]] inline void shade_column_with(int x, const float* rgb,
+                                                     const GlyphRule& rule) {
+  const int rows = rule.frame.rows();
+  for (int first = 0; first < rows; first += kRunRows) {
+    // A whole run has a constant length: the loops above are unrolled for it.
+    if (rows - first >= kRunRows) {
+      shade_run(x, first, kRunRows, rgb + 3 * first, rule);
+    } else {
+      shade_run(x, first, rows - first, rgb + 3 * first, rule);
+    }
+  }
+}
+
+PLUMATIDE_CPU_CLONES void shade_visible_column(const ColorTable& table, ConsoleFrame& frame, int x,
+                                               const float* rgb, CellStyle style) {
   if (style == style_marks || style < 0 || style > style_letters) {
-    shade_column_with(x, rgb, MarksRule{});
+    shade_column_with(x, rgb, MarksRule{table, frame});
   } else {
-    shade_column_with(x, rgb, StyleRule{style});
+    shade_column_with(x, rgb, StyleRule{table, frame, style});
   }
 }
 
 }  // namespace
 
-void shade_cell(int32_t n, float r, float g, float b, CellStyle style) {
-  shade(n, r, g, b, style);
+uint8_t marks_glyph(double ratio) {
+  return from_ramp(ramp_marks, ratio);
 }
 
-void shade_column(int x, const float* rgb, CellStyle style) { shade_visible_column(x, rgb, style); }
+void shade_cell(const ColorTable& table, ConsoleFrame& frame, int32_t n, float r, float g, float b,
+                CellStyle style) {
+  if (!(r >= 0 && g >= 0 && b >= 0 && r <= 1 && g <= 1 && b <= 1)) return;
+  const size_t i = static_cast<size_t>(quantise(r) * 4096 + quantise(g) * 64 + quantise(b));
+  frame.attributes[static_cast<size_t>(n)] =
+      static_cast<uint16_t>(table.background[i] | table.foreground[i]);
+  frame.glyphs[static_cast<size_t>(n)] = glyph_for(style, n, frame.columns(), table.ratio[i]);
+}
 
-void prepare_marks_lookup() {
-  for (int i = 0; i < kColorTableSize; ++i) {
-    const uint32_t attribute =
-        static_cast<uint16_t>(color_table.background[i] | color_table.foreground[i]);
-    marks_lookup[i] = attribute | static_cast<uint32_t>(from_ramp(ramp_marks, color_table.ratio[i]))
-                                      << 16;
-  }
+void shade_column(const ColorTable& table, ConsoleFrame& frame, int x, const float* rgb,
+                  CellStyle style) {
+  shade_visible_column(table, frame, x, rgb, style);
 }

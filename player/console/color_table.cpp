@@ -4,15 +4,12 @@
 
 #include "common/cpu_clones.h"
 #include "player/console/cell_shader.h"
-#include "player/render/frame_buffers.h"
 
 const PaletteColor console_palette[16] = {
     {0, 0, 0},   {0, 0, 32},   {0, 32, 0},   {0, 32, 32},  {32, 0, 0}, {32, 0, 32},
     {32, 32, 0}, {48, 48, 48}, {32, 32, 32}, {0, 0, 64},   {0, 64, 0}, {0, 64, 64},
     {64, 0, 0},  {64, 0, 64},  {64, 64, 0},  {64, 64, 64},
 };
-
-ColorTable color_table;
 
 namespace {
 
@@ -29,7 +26,7 @@ float distance(int sum_of_squares) {
 // near as the second takes that place. Ascending order makes the highest index
 // win among equals, as in two separate searches. The loops over blue have no
 // branches, so the compiler vectorises them.
-PLUMATIDE_CPU_CLONES void fill_row(int r, int g, int first) {
+PLUMATIDE_CPU_CLONES void fill_row(ColorTable& table, int r, int g, int first) {
   // Sums of squares are at most 3 * 64^2 = 12288: 16-bit lanes hold them, so
   // a vector register carries twice as many entries.
   int16_t best_sq[64], best[64], second_sq[64], second[64];
@@ -55,18 +52,26 @@ PLUMATIDE_CPU_CLONES void fill_row(int r, int g, int first) {
   for (int b = 0; b < 64; ++b) {
     const double d1 = distance(best_sq[b]);
     const double d2 = distance(second_sq[b]);
-    color_table.ratio[first + b] = static_cast<float>(d2 / (d1 + d2));
-    color_table.background[first + b] = best[b] * 16;
-    color_table.foreground[first + b] = second[b];
+    const size_t e = static_cast<size_t>(first + b);
+    table.ratio[e] = static_cast<float>(d2 / (d1 + d2));
+    table.background[e] = best[b] * 16;
+    table.foreground[e] = second[b];
   }
 }
 
 }  // namespace
 
-void build_color_table() {
-  clear_frame();
+void ColorTable::build() {
+  constexpr size_t kEntries = kColorTableSize;
+  ratio.resize(kEntries);
+  background.resize(kEntries);
+  foreground.resize(kEntries);
+  marks.resize(kEntries);
   for (int r = 0; r < 64; ++r) {
-    for (int g = 0; g < 64; ++g) fill_row(r, g, r * 4096 + g * 64);
+    for (int g = 0; g < 64; ++g) fill_row(*this, r, g, r * 4096 + g * 64);
   }
-  prepare_marks_lookup();
+  for (size_t i = 0; i < kEntries; ++i) {
+    const uint32_t attribute = static_cast<uint16_t>(background[i] | foreground[i]);
+    marks[i] = attribute | static_cast<uint32_t>(marks_glyph(ratio[i])) << 16;
+  }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // The 16 console colours (bit 0 blue, bit 1 green, bit 2 red, bit 3 bright) on
 // a scale where 64 is full intensity.
@@ -14,15 +15,18 @@ extern const PaletteColor console_palette[16];
 
 inline constexpr int kColorTableSize = 64 * 64 * 64;
 
-// One entry per colour of a 64-level RGB grid, at R * 4096 + G * 64 + B.
-struct ColorTable {
-  float ratio[kColorTableSize];         // d2 / (d1 + d2), in 0.5 .. 1.0
-  int32_t background[kColorTableSize];  // nearest palette index << 4
-  int32_t foreground[kColorTableSize];  // second-nearest palette index
+// One entry per colour of a 64-level RGB grid, at R * 4096 + G * 64 + B. Empty
+// until built; constant afterwards.
+class ColorTable {
+ public:
+  // Fills every entry. Among equal distances the highest palette index wins,
+  // for both searches.
+  void build();
+
+  std::vector<float> ratio;         // d2 / (d1 + d2), in 0.5 .. 1.0
+  std::vector<int32_t> background;  // nearest palette index << 4
+  std::vector<int32_t> foreground;  // second-nearest palette index
+  // Derived from the three above: each entry's attribute (bits 0-15) and
+  // style-0 glyph (bits 16-23), so that the frame loop's shading is one lookup.
+  std::vector<uint32_t> marks;
 };
-
-extern ColorTable color_table;
-
-// Clears the frame (clear_frame), then fills every entry of color_table. Among
-// equal distances the highest palette index wins, for both searches.
-void build_color_table();

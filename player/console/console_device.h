@@ -1,23 +1,28 @@
 // The console seam of the player: what the frame loop asks of the screen.
-// The real terminal and the test fakes both fill this table.
+// The real terminal and the test fakes both derive from it; the frame loop is
+// handed one and does not know which.
 #pragma once
 
-struct ConsoleDevice {
-  // Prepares the 80 x 50 console: title, hidden cursor, keyboard, blank screen.
-  void (*init)();
-  // Shows console_frame and polls the keyboard without waiting for a key;
-  // true when the Escape key was pressed. Paced like a display's refresh: at
-  // most 100 presents a second.
-  bool (*present)();
+#include "player/console/console_frame.h"
+
+class ConsoleDevice {
+ public:
+  ConsoleDevice() = default;
+  virtual ~ConsoleDevice() = default;
+  ConsoleDevice(const ConsoleDevice&) = delete;
+  ConsoleDevice& operator=(const ConsoleDevice&) = delete;
+
+  // Prepares the console: title, hidden cursor, keyboard, blank screen.
+  virtual void init() = 0;
+  // Shows frame and polls the keyboard without waiting for a key; true when
+  // the Escape key was pressed. Paced like a display's refresh.
+  virtual bool present(const ConsoleFrame& frame) = 0;
   // Shows a box with a caption, a text and one OK button, and returns when
   // the user closes it.
-  void (*message_box)(const char* caption, const char* text);
+  virtual void message_box(const char* caption, const char* text) = 0;
   // Gives the terminal back as it was before init, leaving the last frame on
   // the screen. Safe to call more than once.
-  void (*close)();
+  virtual void close() = 0;
   // Takes one waiting key without drawing or waiting; true on the Escape key.
-  bool (*poll_escape)();
+  virtual bool poll_escape() = 0;
 };
-
-void use_console_device(const ConsoleDevice* device);
-const ConsoleDevice& console_device();

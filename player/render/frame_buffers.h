@@ -1,46 +1,78 @@
 // The per-cell buffers that every frame is composed in.
 //
-// Grid: 81 columns by 51 rows, stored column by column: cell (x, y) is element
-// x * 51 + y. The console shows columns 0..79 and rows 0..49; column 80 and
-// row 50 exist in storage only (the rasterizers may write them, nothing shows,
-// clears or resets them). Colour buffers hold three floats per cell, red,
-// green, blue, so channel k of cell (x, y) is float (x * 51 + y) * 3 + k.
+// Grid: for a picture of C columns by R rows, C + 1 columns by R + 1 rows,
+// stored column by column: cell (x, y) is element x * (R + 1) + y (for the
+// show's 80 x 50, 81 x 51 and x * 51 + y). The console shows columns 0..C-1
+// and rows 0..R-1; column C and row R exist in storage only (the rasterizers
+// may write them, nothing shows, clears or resets them). Colour buffers hold
+// three floats per cell, red, green, blue, so channel k of cell (x, y) is
+// float (x * (R + 1) + y) * 3 + k.
 #pragma once
 
-inline constexpr int kGridColumns = 81;
-inline constexpr int kGridRows = 51;
-inline constexpr int kGridCells = kGridColumns * kGridRows;
-inline constexpr int kVisibleColumns = 80;
-inline constexpr int kVisibleRows = 50;
+#include <cstddef>
+#include <vector>
+
+#include "player/console/console_frame.h"
+
 inline constexpr float kEmptyDepth = -10000.0f;
 
-inline constexpr int grid_index(int x, int y) {
-  return x * kGridRows + y;
-}
+// The storage of a picture of a given visible size.
+class FrameGrid {
+ public:
+  explicit FrameGrid(FrameSize visible) : visible_(visible) {}
+  FrameSize visible() const { return visible_; }
+  int stored_columns() const { return visible_.columns + 1; }
+  int stored_rows() const { return visible_.rows + 1; }
+  int stored_cells() const { return stored_columns() * stored_rows(); }
+  int index(int x, int y) const { return x * stored_rows() + y; }
 
-// Three floats per cell, 0 black .. 1 full intensity.
-struct ColorGrid {
-  float values[kGridCells * 3];
-  float* at(int x, int y) { return values + 3 * grid_index(x, y); }
-  const float* at(int x, int y) const { return values + 3 * grid_index(x, y); }
+ private:
+  FrameSize visible_;
+};
+
+// Three floats per cell, 0 black .. 1 full intensity; all 0 at construction.
+class ColorGrid : public FrameGrid {
+ public:
+  explicit ColorGrid(FrameSize visible = kShowSize)
+      : FrameGrid(visible), values(static_cast<std::size_t>(stored_cells()) * 3) {}
+  float* at(int x, int y) { return values.data() + 3 * index(x, y); }
+  const float* at(int x, int y) const { return values.data() + 3 * index(x, y); }
+
+  std::vector<float> values;
 };
 
 // What the producers draw in the current frame; black where nothing was drawn.
-struct SceneBuffer : ColorGrid {};
+struct SceneBuffer : ColorGrid {
+  using ColorGrid::ColorGrid;
+};
 // The blend that the last resolve showed.
-struct PersistBuffer : ColorGrid {};
-
-// Depth of the nearest thing drawn this frame; larger is nearer, -10000 empty.
-struct DepthBuffer {
-  float values[kGridCells];
-  float& at(int x, int y) { return values[grid_index(x, y)]; }
-  float at(int x, int y) const { return values[grid_index(x, y)]; }
+struct PersistBuffer : ColorGrid {
+  using ColorGrid::ColorGrid;
 };
 
-extern SceneBuffer scene_buffer;
-extern PersistBuffer persist_buffer;
-extern DepthBuffer depth_buffer;
+// Depth of the nearest thing drawn this frame; larger is nearer, -10000 empty.
+// All 0 at construction.
+class DepthBuffer : public FrameGrid {
+ public:
+  explicit DepthBuffer(FrameSize visible = kShowSize)
+      : FrameGrid(visible), values(static_cast<std::size_t>(stored_cells())) {}
+  float& at(int x, int y) { return values[static_cast<std::size_t>(index(x, y))]; }
+  float at(int x, int y) const { return values[static_cast<std::size_t>(index(x, y))]; }
 
-// Makes the visible scene black and the visible depth empty. The persisted
-// blend is kept.
-void clear_frame();
+  std::vector<float> values;
+};
+
+// The three buffers of one picture, of one size.
+struct FrameBuffers {
+  explicit FrameBuffers(FrameSize visible = kShowSize)
+      : scene(visible), persist(visible), depth(visible) {}
+  FrameSize size() const { return scene.visible(); }
+
+  // Makes the visible scene black and the visible depth empty. The persisted
+  // blend is kept.
+  void clear();
+
+  SceneBuffer scene;
+  PersistBuffer persist;
+  DepthBuffer depth;
+};

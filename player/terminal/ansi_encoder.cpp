@@ -1,7 +1,10 @@
 #include "player/terminal/ansi_encoder.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "player/terminal/cp850.h"
 
@@ -39,26 +42,22 @@ void moves(Piece* table, int count, char final) {
   }
 }
 
-// The largest terminal the picture can be placed in: positions past these are
-// never asked for (the console device keeps its origin inside them).
-constexpr int kMaxRows = 512;
-constexpr int kMaxColumns = 1024;
-
 struct Pieces {
   Piece glyph[3][256];          // by Charset: UTF-8, Latin-1, ASCII
   bool blank[256];              // the glyph puts no ink on its cell
   Piece colors[256];            // both colours of an attribute: "ESC [ fg ; bg m"
   Piece fg_param[16];           // "30".."37", "90".."97"
   Piece bg_param[16];           // "40".."47", "100".."107"
-  Piece row[kMaxRows];          // "ESC [ row ;"
-  Piece column[kMaxColumns];    // "column H"
-  Piece right[kMaxColumns];     // "ESC [ n C"
-  Piece left[kConsoleColumns];  // "ESC [ n D", or backspaces
-  Piece down[kConsoleRows];     // "ESC [ n B", or "ESC D"
-  Piece feeds[kConsoleRows];    // the same, with line feeds where they are shorter
-  Piece up[kConsoleRows];       // "ESC [ n A", or "ESC M"
-  Piece reset;                  // "ESC [ 0 m": the terminal's own colours, no reverse
-  Piece delete_character;       // "ESC [ P": the rest of the line moves one cell left
+  Piece row[kMaxTerminalRows];       // "ESC [ row ;"
+  Piece column[kMaxTerminalColumns];  // "column H"
+  Piece right[kMaxTerminalColumns];   // "ESC [ n C"
+  Piece left[kMaxTerminalColumns];    // "ESC [ n D", or backspaces
+  Piece down[kMaxTerminalRows];       // "ESC [ n B", or "ESC D"
+  Piece feeds[kMaxTerminalRows];      // the same, with line feeds where they are shorter
+  Piece up[kMaxTerminalRows];         // "ESC [ n A", or "ESC M"
+  Piece reset;                        // "ESC [ 0 m": the terminal's own colours, no reverse
+  Piece delete_character;             // "ESC [ P": the rest of the line moves one cell left
+  Piece zero, seven, no_reverse;      // the SGR parameters "0", "7" and "27"
 
   Pieces() {
     for (int b = 0; b < 256; ++b) {
@@ -75,12 +74,12 @@ struct Pieces {
       fg_param[c] = piece("%d", sgr_foreground(c));
       bg_param[c] = piece("%d", sgr_background(c));
     }
-    for (int y = 0; y < kMaxRows; ++y) row[y] = piece("\033[%d;", y + 1);
-    for (int x = 0; x < kMaxColumns; ++x) column[x] = piece("%dH", x + 1);
-    moves(right, kMaxColumns, 'C');
-    moves(left, kConsoleColumns, 'D');
-    moves(down, kConsoleRows, 'B');
-    moves(up, kConsoleRows, 'A');
+    for (int y = 0; y < kMaxTerminalRows; ++y) row[y] = piece("\033[%d;", y + 1);
+    for (int x = 0; x < kMaxTerminalColumns; ++x) column[x] = piece("%dH", x + 1);
+    moves(right, kMaxTerminalColumns, 'C');
+    moves(left, kMaxTerminalColumns, 'D');
+    moves(down, kMaxTerminalRows, 'B');
+    moves(up, kMaxTerminalRows, 'A');
     // Shorter forms of the smallest moves, plain VT100: backspace, index
     // (down, keeping the column) and reverse index (up). The picture never asks
     // them to leave the screen, where they would scroll it.
@@ -91,19 +90,17 @@ struct Pieces {
     up[1] = piece("\033M");
     // Where the terminal adds no carriage return to a line feed, line feeds
     // are the shortest moves down: one byte a row, against four for CSI n B.
-    for (int n = 0; n < kConsoleRows; ++n) feeds[n] = down[n];
+    for (int n = 0; n < kMaxTerminalRows; ++n) feeds[n] = down[n];
     feeds[1] = piece("\n");
     feeds[2] = piece("\n\n");
     feeds[3] = piece("\n\n\n");
     reset = piece("\033[0m");
     delete_character = piece("\033[P");
+    zero = piece("0");
+    seven = piece("7");
+    no_reverse = piece("27");
   }
 };
-
-const Pieces& pieces() {
-  static const Pieces p;
-  return p;
-}
 
 inline char* put(char* at, const Piece& p) {
   std::memcpy(at, p.bytes, sizeof p.bytes);  // fixed size: a few stores; only size bytes count
@@ -133,18 +130,18 @@ struct Pen {
 
 // A cell to write: where, its glyph and the colours that show.
 struct Target {
-  int8_t x, y;
+  int16_t x, y;
   uint8_t glyph;
   bool ink;
   int8_t fg, bg;
 };
 
 Target target_of(const Pieces& p, const ConsoleFrame& next, int x, int y) {
-  const int n = x + kConsoleColumns * y;
+  const size_t n = static_cast<size_t>(x + next.columns() * y);
   const int a = next.attributes[n] & 0xFF;  // the upper byte shows nothing
   const bool ink = shows_ink(p, next.glyphs[n], a);
-  return Target{static_cast<int8_t>(x),
-                static_cast<int8_t>(y),
+  return Target{static_cast<int16_t>(x),
+                static_cast<int16_t>(y),
                 ink ? next.glyphs[n] : uint8_t{' '},
                 ink,
                 static_cast<int8_t>(a & 0xF),
@@ -172,18 +169,17 @@ inline char* param(char* at, const Piece& text) {
 ColorChange color_change(const Pieces& p, const Pen& pen, const Target& t) {
   ColorChange best;
   if (pen.shown_bg() == t.bg && (!t.ink || pen.shown_fg() == t.fg)) return best;
-  static const Piece kZero = piece("0"), kSeven = piece("7"), kNoReverse = piece("27");
   best.size = 1000;
   for (int reverse = 0; reverse < 2; ++reverse) {
     ColorChange trial;
     char* q = trial.params;
     int fg = pen.fg, bg = pen.bg;
     if (pen.reverse == kUnknown) {  // reset first
-      q = param(q, kZero);
+      q = param(q, p.zero);
       fg = bg = kDefaultColor;
-      if (reverse == 1) q = param(q, kSeven);
+      if (reverse == 1) q = param(q, p.seven);
     } else if (pen.reverse != reverse) {
-      q = param(q, reverse == 1 ? kSeven : kNoReverse);
+      q = param(q, reverse == 1 ? p.seven : p.no_reverse);
     }
     // Under reverse video the foreground colour fills the cell and the
     // background colour draws the glyph.
@@ -229,11 +225,12 @@ struct Move {
 // What the frame's cells are while it is written: which are still to write.
 struct Frame {
   const ConsoleFrame& next;
-  int columns;
-  int left, top;                   // the terminal cell (0-based) of the picture's top-left cell
-  const Piece* glyph;              // the glyphs in the terminal's character set
-  const Piece* down;               // the moves down: line feeds where they move straight down
-  int16_t pending[kConsoleCells];  // index of the target still to write at a cell, or -1
+  int columns;                 // cells drawn per row
+  int stride;                  // cells per row of the frame: cell (x, y) is x + stride y
+  int left, top;               // the terminal cell (0-based) of the picture's top-left cell
+  const Piece* glyph;          // the glyphs in the terminal's character set
+  const Piece* down;           // the moves down: line feeds where they move straight down
+  int32_t* pending;            // per cell: index of the target still to write there, or -1
 };
 
 // The bytes that rewrite cells from..to-1 of row y with the pen's colours (their
@@ -242,7 +239,7 @@ struct Frame {
 int rewrite_cost(const Pieces& p, const Frame& f, int y, int from, int to, const Pen& pen) {
   int bytes = 0;
   for (int x = from; x < to; ++x) {
-    const int n = x + kConsoleColumns * y;
+    const int n = x + f.stride * y;
     if (f.pending[n] >= 0) return 0;
     const uint8_t g = f.next.glyphs[n];
     const int a = f.next.attributes[n] & 0xFF;
@@ -287,7 +284,7 @@ char* put_move(const Pieces& p, const Frame& f, const Move& m, Pen& pen, int x, 
       break;
     case MoveKind::kRewrite:
       for (int k = pen.x; k < x; ++k) {
-        const int n = k + kConsoleColumns * y;
+        const size_t n = static_cast<size_t>(k + f.stride * y);
         if (shows_ink(p, f.next.glyphs[n], f.next.attributes[n] & 0xFF)) {
           at = put(at, f.glyph[f.next.glyphs[n]]);
         } else {
@@ -348,61 +345,80 @@ inline uint32_t look_key(const Pieces& p, uint8_t glyph, int attribute) {
                                         : static_cast<uint32_t>(attribute & 0xF0);
 }
 
-// A cell takes at most a move (CR, 5 bytes down, 5 across), a colour change
-// ("ESC [ 0;7;97;107 m") and a 3-byte glyph; a row shift at most a position, a
-// reset and a delete-character; and the last piece copied may run a whole
-// piece past its bytes.
-static_assert(kEncodeBufferSize >=
-              kConsoleCells * (11 + 13 + 3) + kConsoleRows * (8 + 4 + 3) + sizeof(Piece));
+// A cell takes at most a move (no more than an explicit position, "ESC [ 512 ;
+// 1024 H"), a colour change ("ESC [ 0;7;97;107 m") and a 3-byte glyph; a row
+// shift at most a position, a reset and a delete-character; and the last
+// piece copied may run a whole piece past its bytes. A frame has no more rows
+// than cells, so 48 bytes a cell and 64 more always hold it.
+static_assert(48 >= (11 + 13 + 3) + (11 + 4 + 3) && 64 >= sizeof(Piece));
 
 }  // namespace
 
-std::string ansi_colors(uint16_t attribute) {
-  const Piece& p = pieces().colors[attribute & 0xFF];
-  return std::string(p.bytes, p.size);
-}
+// The encoder's prepared pieces and its working space for one frame.
+struct AnsiEncoder::State {
+  Pieces pieces;
+  std::vector<Target> targets;     // the cells to write, in reading order
+  std::vector<int32_t> pending;    // per frame cell: index of its target still to write, or -1
+  std::vector<int32_t> after;      // the targets still to write as a list linked through
+  std::vector<int32_t> before;     //   their indices (count ends it)
+  std::vector<uint32_t> was, now;  // one row's looks, before and after
 
-size_t encode_frame(const ConsoleFrame* previous, const ConsoleFrame& next, EncodeArea area,
-                    char* out) {
-  const Pieces& p = pieces();
-  char* at = out;
-  Pen pen;
-  static Target targets[kConsoleCells];
-  Frame f{next,
-          area.columns,
-          area.left,
-          area.top,
-          p.glyph[static_cast<int>(area.charset)],
-          area.newline_moves_down ? p.feeds : p.down,
-          {}};
-  std::memset(f.pending, 0xFF, sizeof f.pending);
+  // Sizes the working space for a frame of size cells, rows of columns.
+  void reserve(int cells, int columns) {
+    const size_t n = static_cast<size_t>(cells);
+    if (targets.size() < n) {
+      targets.resize(n);
+      pending.resize(n);
+      after.resize(n + 1);
+      before.resize(n + 1);
+    }
+    if (was.size() < static_cast<size_t>(columns)) {
+      was.resize(static_cast<size_t>(columns));
+      now.resize(static_cast<size_t>(columns));
+    }
+  }
+
+  // The first phase: what to write, row by row. The picture scrolls left:
+  // where a row, from its first change on, shows what it showed one cell
+  // further right, the terminal moves that part of the row (delete-character,
+  // written here) and only the cells that then differ are written, the last
+  // cell always. Returns the count of targets.
+  int plan_rows(const ConsoleFrame* previous, Frame& f, const EncodeArea& area, Pen& pen,
+                char*& at);
+
+  // The second phase: the targets in the order that costs fewest bytes,
+  // chosen greedily: of the next few still to write (in reading order), the
+  // one that is cheapest to reach and colour from where the pen is.
+  void write_greedily(Frame& f, const EncodeArea& area, int count, Pen& pen, char*& at);
+};
+
+int AnsiEncoder::State::plan_rows(const ConsoleFrame* previous, Frame& f, const EncodeArea& area,
+                                  Pen& pen, char*& at) {
+  const Pieces& p = pieces;
+  const ConsoleFrame& next = f.next;
   int count = 0;
-
-  // What to write, row by row. The picture scrolls left: where a row, from its
-  // first change on, shows what it showed one cell further right, the terminal
-  // moves that part of the row (delete-character) and only the cells that then
-  // differ are written, the last cell always.
   for (int y = 0; y < area.rows; ++y) {
-    const int row_start = kConsoleColumns * y;
+    const int row_start = f.stride * y;
     if (previous == nullptr) {
       for (int x = 0; x < area.columns; ++x) {
-        f.pending[row_start + x] = static_cast<int16_t>(count);
+        f.pending[row_start + x] = count;
         targets[count++] = target_of(p, next, x, y);
       }
       continue;
     }
-    if (std::memcmp(previous->glyphs + row_start, next.glyphs + row_start,
+    if (std::memcmp(previous->glyphs.data() + row_start, next.glyphs.data() + row_start,
                     static_cast<size_t>(area.columns)) == 0 &&
-        std::memcmp(previous->attributes + row_start, next.attributes + row_start,
+        std::memcmp(previous->attributes.data() + row_start, next.attributes.data() + row_start,
                     sizeof next.attributes[0] * static_cast<size_t>(area.columns)) == 0)
       continue;  // byte for byte the same
-    uint32_t was[kConsoleColumns], now[kConsoleColumns];
     for (int x = 0; x < area.columns; ++x) {
-      was[x] = look_key(p, previous->glyphs[row_start + x], previous->attributes[row_start + x]);
-      now[x] = look_key(p, next.glyphs[row_start + x], next.attributes[row_start + x]);
+      const int n = row_start + x;
+      was[x] = look_key(p, previous->glyphs[n], previous->attributes[n]);
+      now[x] = look_key(p, next.glyphs[n], next.attributes[n]);
     }
     int first = 0;
-    while (first < area.columns && was[first] == now[first]) ++first;
+    while (first < area.columns && was[first] == now[first])
+      ++first;
     if (first == area.columns) continue;
     int as_is = 0, moved = 1;  // cells to write either way
     for (int x = first; x < area.columns; ++x) {
@@ -413,22 +429,23 @@ size_t encode_frame(const ConsoleFrame* previous, const ConsoleFrame& next, Enco
     const bool shift = area.columns > 1 && moved + 2 < as_is;
     if (shift) at = shift_row_left(p, f, first, y, area.line_width > area.columns, pen, at);
     for (int x = first; x < area.columns; ++x) {
-      const bool differs = shift ? x + 1 == area.columns || was[x + 1] != now[x] : was[x] != now[x];
+      const bool differs = shift ? x + 1 == area.columns ||
+                                       was[x + 1] != now[x]
+                                 : was[x] != now[x];
       if (!differs) continue;
-      f.pending[row_start + x] = static_cast<int16_t>(count);
+      f.pending[row_start + x] = count;
       targets[count++] = target_of(p, next, x, y);
     }
   }
+  return count;
+}
 
-  // Then the cells in the order that costs fewest bytes, chosen greedily: of
-  // the next few still to write (in reading order), the one that is cheapest to
-  // reach and colour from where the pen is.
-  // The targets still to write, in reading order, as a list linked through
-  // their indices (count ends it), so the search steps over none written.
-  static int16_t after[kConsoleCells + 1], before[kConsoleCells + 1];
+void AnsiEncoder::State::write_greedily(Frame& f, const EncodeArea& area, int count, Pen& pen,
+                                        char*& at) {
+  const Pieces& p = pieces;
   for (int i = 0; i <= count; ++i) {
-    after[i] = static_cast<int16_t>(i + 1);
-    before[i] = static_cast<int16_t>(i - 1);
+    after[i] = i + 1;
+    before[i] = i - 1;
   }
   int head = 0;
   while (head < count) {
@@ -456,7 +473,7 @@ size_t encode_frame(const ConsoleFrame* previous, const ConsoleFrame& next, Enco
         if (y < 0 || y >= area.rows) continue;
         for (int x = px - kNear; x <= px + kNear && best_cost > 0; ++x) {
           if (x < 0 || x >= area.columns) continue;
-          const int i = f.pending[x + kConsoleColumns * y];
+          const int i = f.pending[x + f.stride * y];
           if (i >= 0 && i != head) consider(i);
         }
       }
@@ -464,20 +481,52 @@ size_t encode_frame(const ConsoleFrame* previous, const ConsoleFrame& next, Enco
     const Target& t = targets[best];
     at = put_move(p, f, best_move, pen, t.x, t.y, at);
     at = put_cell(f, t, best_color, pen, at);
-    f.pending[t.x + kConsoleColumns * t.y] = -1;
+    f.pending[t.x + f.stride * t.y] = -1;
+    const size_t b = static_cast<size_t>(best);
     if (best == head) {
-      head = after[best];
+      head = after[b];
     } else {
-      after[before[best]] = after[best];
+      after[static_cast<size_t>(before[b])] = after[b];
     }
-    before[after[best]] = before[best];
+    before[static_cast<size_t>(after[b])] = before[b];
   }
+}
+
+std::string ansi_colors(uint16_t attribute) {
+  const int a = attribute & 0xFF;
+  const Piece p = piece("\033[%d;%dm", sgr_foreground(a & 0xF), sgr_background(a >> 4));
+  return std::string(p.bytes, p.size);
+}
+
+AnsiEncoder::AnsiEncoder() : state_(std::make_unique<State>()) {}
+AnsiEncoder::~AnsiEncoder() = default;
+
+size_t AnsiEncoder::encode(const ConsoleFrame* previous, const ConsoleFrame& next, EncodeArea area,
+                           char* out) {
+  assert(previous == nullptr || previous->size() == next.size());
+  assert(area.columns <= next.columns() && area.rows <= next.rows());
+  State& s = *state_;
+  s.reserve(next.cells(), next.columns());
+  const Pieces& p = s.pieces;
+  Frame f{next,
+          area.columns,
+          next.columns(),
+          area.left,
+          area.top,
+          p.glyph[static_cast<int>(area.charset)],
+          area.newline_moves_down ? p.feeds : p.down,
+          s.pending.data()};
+  std::fill(s.pending.begin(), s.pending.begin() + next.cells(), -1);
+  char* at = out;
+  Pen pen;
+  const int count = s.plan_rows(previous, f, area, pen, at);
+  s.write_greedily(f, area, count, pen, at);
   return static_cast<size_t>(at - out);
 }
 
-void encode_frame(const ConsoleFrame* previous, const ConsoleFrame& next, EncodeArea area,
-                  std::string& out) {
-  std::string bytes(kEncodeBufferSize, '\0');
-  bytes.resize(encode_frame(previous, next, area, bytes.data()));
+void AnsiEncoder::encode(const ConsoleFrame* previous, const ConsoleFrame& next, EncodeArea area,
+                         std::string& out) {
+  std::string bytes(encode_buffer_size(next.size()), '\0');
+  bytes.resize(encode(previous, next, area, bytes.data()));
   out += bytes;
 }

@@ -1,13 +1,78 @@
 // The console device on a Unix terminal: our own ANSI renderer over termios.
 #pragma once
 
+#include <time.h>
+
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "player/console/console_device.h"
+#include "player/terminal/ansi_encoder.h"
+#include "player/terminal/key_parser.h"
+#include "player/terminal/terminal_geometry.h"
 
-// The device table for the terminal on standard output.
-const ConsoleDevice* terminal_console();
+// The terminal on standard output (keys from standard input, or the
+// controlling terminal). One at a time: what a signal restores is kept in
+// terminal_restore.
+class TerminalConsole : public ConsoleDevice {
+ public:
+  // picture: the size of the frames it shows, which a smaller terminal is
+  // asked to take. on_stopped, when set, is told after a stop how many
+  // milliseconds the program spent stopped.
+  explicit TerminalConsole(FrameSize picture = kShowSize,
+                           std::function<void(uint32_t)> on_stopped = {});
+
+  // Title, hidden cursor, raw keys, blank screen; the restore prepared and
+  // the signal handlers installed first.
+  void init() override;
+  // Paced like a display's refresh, 60 a second.
+  bool present(const ConsoleFrame& frame) override;
+  void message_box(const char* caption, const char* text) override;
+  void close() override;
+  // Reads what the keyboard sent and takes one key, without waiting; true on
+  // the Escape key. Ctrl-L has the next frame draw every cell.
+  bool poll_escape() override;
+
+  // Sets the colours of ordinary text output: text_attribute(fg, bg).
+  void set_text_color(int fg, int bg);
+
+  // True once the terminal hung up (or the job was left in the background with
+  // nothing to bring it back): the show has ended for it.
+  bool lost() const { return lost_; }
+
+ private:
+  void write_str(const std::string& s);
+  bool write_all(const char* data, size_t size);
+  EncodeArea picture_area() const;
+  void prepare_restore();
+  void enter_raw_mode();
+  void ask_for_full_size();
+  void take_screen(bool set_title);
+  void on_resumed(int64_t stopped_at, bool gave_back);
+  void handle_signals();
+  void wait_for_tick();
+  void read_keys();
+
+  FrameSize picture_;
+  std::function<void(uint32_t)> on_stopped_;
+  int out_;             // the output handle: frames are written here
+  int in_ = -1;         // where keys come from: the terminal, if any
+  bool own_in_ = false;  // in was opened here
+  Charset charset_ = Charset::kUtf8;
+  bool title_stack_ = false;  // the terminal can give a title back: one is set
+  TerminalGeometry geometry_;
+  bool redraw_ = true;       // next present draws every cell
+  bool lost_ = false;        // the terminal hung up, or the job can never have it back
+  bool raw_output_ = false;  // keys and picture share one terminal, its output post-processing off
+  ConsoleFrame shown_;       // what the screen shows now
+  timespec next_present_{};
+  int64_t last_present_ms_ = 0;
+  KeyParser keys_;
+  AnsiEncoder encoder_;
+  std::vector<char> bytes_;  // one frame's output
+};
 
 // Whether standard output is a terminal that can show the picture: not when it
 // is no terminal, nor one whose kind is unknown (TERM unset, or a kind the
@@ -18,22 +83,8 @@ bool terminal_is_usable(std::string& why);
 // background, and refuses, with why, where another player shows on it already.
 bool claim_terminal(std::string& why);
 
-// True once the terminal hung up (or the job was left in the background with
-// nothing to bring it back): the show has ended for it.
-bool terminal_lost();
-
-// The operations behind it, by their own names.
-void init_console();
-bool present_frame();  // true when the Escape key was pressed
-// Reads what the keyboard sent and takes one key, without waiting; true on the
-// Escape key. Ctrl-L has the next frame draw every cell.
-bool poll_escape();
-void set_text_color(int fg, int bg);
-
 // The text attribute set_text_color sets: the low 16 bits of fg + 16 x bg,
 // computed with wrap-around (any fg and bg, negative ones included). The
 // terminal shows its low byte: foreground in bits 0-3, background in bits 4-7;
 // bits 8-15 carry nothing a terminal here shows and are ignored.
 uint16_t text_attribute(int fg, int bg);
-void show_message_box(const char* caption, const char* text);
-void restore_console();

@@ -13,14 +13,15 @@ namespace {
 
 std::string encode(const ConsoleFrame* previous, const ConsoleFrame& next,
                    EncodeArea area = EncodeArea{}) {
+  AnsiEncoder encoder;
   std::string out;
-  encode_frame(previous, next, area, out);
+  encoder.encode(previous, next, area, out);
   return out;
 }
 
 ConsoleFrame filled(uint8_t glyph, uint16_t attribute) {
   ConsoleFrame f;
-  for (int n = 0; n < kConsoleCells; ++n) {
+  for (int n = 0; n < kShowSize.cells(); ++n) {
     f.glyphs[n] = glyph;
     f.attributes[n] = attribute;
   }

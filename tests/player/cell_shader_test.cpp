@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "player/console/color_table.h"
+#include "player/render/default_picture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-#include "player/render/frame_buffers.h"
+#include "player/render/default_picture.h"
 #include "support/color_table_reference.h"
 
 namespace {
@@ -66,9 +66,9 @@ TEST(ColorTableBuild, ClearsTheFrameFirst) {
   for (float& v : persist_buffer.values) v = 0.25f;
   for (float& v : depth_buffer.values) v = 3.0f;
   build_color_table();
-  for (int x = 0; x < kGridColumns; ++x) {
-    for (int y = 0; y < kGridRows; ++y) {
-      const bool visible = x < kVisibleColumns && y < kVisibleRows;
+  for (int x = 0; x < (kShowSize.columns + 1); ++x) {
+    for (int y = 0; y < (kShowSize.rows + 1); ++y) {
+      const bool visible = x < kShowSize.columns && y < kShowSize.rows;
       EXPECT_EQ(scene_buffer.at(x, y)[1], visible ? 0.0f : 0.5f);
       EXPECT_EQ(depth_buffer.at(x, y), visible ? kEmptyDepth : 3.0f);
       EXPECT_EQ(persist_buffer.at(x, y)[2], 0.25f);

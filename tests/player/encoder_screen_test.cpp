@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "player/terminal/ansi_encoder.h"
+#include "player/terminal/cp850.h"
 #include "support/pty_session.h"
 #include "support/reference_encoder.h"
 #include "support/show_frames.h"
@@ -41,6 +42,27 @@ std::string first_difference(const VirtualTerminal& got, const VirtualTerminal& 
   return "";
 }
 
+// The first cell where the screen does not show what frame holds, as text, or "".
+std::string difference_from_frame(const VirtualTerminal& screen, const ConsoleFrame& frame) {
+  for (int y = 0; y < frame.rows(); ++y) {
+    for (int x = 0; x < frame.columns(); ++x) {
+      const int n = x + frame.columns() * y;
+      const int attribute = frame.attributes[n] & 0xFF;
+      const ScreenCell want{cp850_to_unicode[frame.glyphs[n]], ansi_color(attribute & 0xF),
+                            ansi_color(attribute >> 4)};
+      const ScreenCell got = screen.cell(x, y);
+      const bool ink = shows_ink(want);
+      const bool same_ink = !ink || (got.ch == want.ch && got.fg == want.fg);
+      if (got.bg == want.bg && shows_ink(got) == ink && same_ink) continue;
+      return "cell (" + std::to_string(x) + ", " + std::to_string(y) + "): got U+" +
+             std::to_string(static_cast<int>(got.ch)) + " bg " + std::to_string(got.bg) +
+             ", want U+" + std::to_string(static_cast<int>(want.ch)) + " bg " +
+             std::to_string(want.bg);
+    }
+  }
+  return "";
+}
+
 struct Totals {
   size_t encoder = 0, reference = 0;
 };
@@ -48,16 +70,17 @@ struct Totals {
 // Replays frames through both encoders; full redraws where redraw_every says
 // (as after Ctrl-L, a resize or a resume), and at the first frame.
 Totals replay(const std::vector<ConsoleFrame>& frames, EncodeArea area, int redraw_every) {
-  VirtualTerminal got(kConsoleColumns, kConsoleRows), want(kConsoleColumns, kConsoleRows);
+  VirtualTerminal got(kShowSize.columns, kShowSize.rows), want(kShowSize.columns, kShowSize.rows);
   const std::string setup = "\033[?7l\033[0m\033[2J\033[H";  // as the console device starts
   got.write(setup);
   want.write(setup);
   std::vector<char> bytes(kEncodeBufferSize);
+  AnsiEncoder encoder;
   Totals totals;
   for (size_t i = 0; i < frames.size(); ++i) {
     const bool redraw = i == 0 || (redraw_every > 0 && i % static_cast<size_t>(redraw_every) == 0);
     const ConsoleFrame* previous = redraw ? nullptr : &frames[i - 1];
-    size_t n = encode_frame(previous, frames[i], area, bytes.data());
+    size_t n = encoder.encode(previous, frames[i], area, bytes.data());
     got.write(bytes.data(), n);
     totals.encoder += n;
     n = reference_encode_frame(previous, frames[i], area, bytes.data());
@@ -83,8 +106,9 @@ TEST(EncoderScreens, RealShowFramesLookTheSameAsWithTheReference) {
   EXPECT_LT(replay(frames, feeds, 701).encoder, totals.encoder);
   // A frame that shows the same as the last one costs nothing.
   std::vector<char> bytes(kEncodeBufferSize);
+  AnsiEncoder encoder;
   for (size_t i = 0; i < frames.size(); i += 97)
-    EXPECT_EQ(encode_frame(&frames[i], frames[i], EncodeArea{}, bytes.data()), 0u);
+    EXPECT_EQ(encoder.encode(&frames[i], frames[i], EncodeArea{}, bytes.data()), 0u);
 }
 
 // Frames made of what the shortcuts act on: blanks of every kind whose
@@ -100,7 +124,7 @@ TEST(EncoderScreens, ShortcutFramesLookTheSameAsWithTheReference) {
   for (ConsoleFrame& frame : frames) {
     const int changes = static_cast<int>(random() % 400);
     for (int k = 0; k < changes; ++k) {
-      const int n = static_cast<int>(random() % kConsoleCells);
+      const int n = static_cast<int>(random() % kShowSize.cells());
       switch (random() % 3) {
         case 0:
           f.glyphs[n] = glyphs[random() % sizeof glyphs];
@@ -109,7 +133,7 @@ TEST(EncoderScreens, ShortcutFramesLookTheSameAsWithTheReference) {
           f.attributes[n] = attributes[random() % (sizeof attributes / sizeof attributes[0])];
           break;
         default:  // a short run of one look, to give the gaps between changes
-          for (int r = 0; r < 3 && n + r < kConsoleCells; ++r) {
+          for (int r = 0; r < 3 && n + r < kShowSize.cells(); ++r) {
             f.glyphs[n + r] = glyphs[random() % 3];
             f.attributes[n + r] = 0x40 | (random() % 16);
           }
@@ -122,6 +146,40 @@ TEST(EncoderScreens, ShortcutFramesLookTheSameAsWithTheReference) {
   EncodeArea feeds;
   feeds.newline_moves_down = true;
   replay(frames, feeds, 50);
+}
+
+// A picture of another size than the show's: the whole road of a frame
+// (spectrum, scroll, resolve, encode) at 120 x 40, and a terminal of that size
+// shows each frame as it is, the spectrogram's 40 bands included.
+TEST(EncoderScreens, APictureOfAnotherSizeShowsAsItIs) {
+  constexpr FrameSize kSize{120, 40};
+  const std::vector<ConsoleFrame> frames = record_show_frames(2.0, kSize);
+  VirtualTerminal screen(kSize.columns, kSize.rows);
+  screen.write("\033[?7l\033[0m\033[2J\033[H");
+  AnsiEncoder encoder;
+  std::vector<char> bytes(encode_buffer_size(kSize));
+  EncodeArea area;
+  area.columns = area.line_width = kSize.columns;
+  area.rows = kSize.rows;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const ConsoleFrame* previous = i == 0 ? nullptr : &frames[i - 1];
+    screen.write(bytes.data(), encoder.encode(previous, frames[i], area, bytes.data()));
+    const std::string diff = difference_from_frame(screen, frames[i]);
+    ASSERT_EQ(diff, "") << "frame " << i;
+  }
+  // The picture moved in from the right edge, a column per 1/50 s: the two
+  // seconds' columns show the sound, the 20 further left are still black.
+  const ConsoleFrame& last = frames.back();
+  int lit_right = 0, lit_left = 0;
+  for (int y = 0; y < kSize.rows; ++y) {
+    for (int x = 0; x < kSize.columns; ++x) {
+      const int n = x + kSize.columns * y;
+      const bool lit = last.glyphs[n] != 0x20 || last.attributes[n] != 0x04;
+      (x >= 20 ? lit_right : lit_left) += lit;
+    }
+  }
+  EXPECT_GT(lit_right, 100);
+  EXPECT_EQ(lit_left, 0);
 }
 
 }  // namespace

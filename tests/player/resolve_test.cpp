@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "player/console/color_table.h"
-#include "player/render/frame_buffers.h"
+#include "player/render/default_picture.h"
 
 namespace {
 
@@ -73,17 +73,17 @@ TEST_F(ResolveTest, NaNSticksAndFreezesTheCell) {
 TEST_F(ResolveTest, EveryVisibleCellOnceAndNothingElse) {
   // Each visible cell gets its own grey from its position; the stored-only
   // column 80 and row 50 get values the resolve must leave alone.
-  for (int x = 0; x < kGridColumns; ++x) {
-    for (int y = 0; y < kGridRows; ++y) {
-      const float v = (x < kVisibleColumns && y < kVisibleRows) ? (x * 50 + y) / 4000.0f : 7.0f;
+  for (int x = 0; x < (kShowSize.columns + 1); ++x) {
+    for (int y = 0; y < (kShowSize.rows + 1); ++y) {
+      const float v = (x < kShowSize.columns && y < kShowSize.rows) ? (x * 50 + y) / 4000.0f : 7.0f;
       draw(x, y, v, v, v);
       depth_buffer.at(x, y) = 5.0f;
     }
   }
   resolve_frame(style_marks);
-  for (int x = 0; x < kGridColumns; ++x) {
-    for (int y = 0; y < kGridRows; ++y) {
-      if (x < kVisibleColumns && y < kVisibleRows) {
+  for (int x = 0; x < (kShowSize.columns + 1); ++x) {
+    for (int y = 0; y < (kShowSize.rows + 1); ++y) {
+      if (x < kShowSize.columns && y < kShowSize.rows) {
         const float blend = 0.75f * ((x * 50 + y) / 4000.0f);
         ASSERT_FLOAT_EQ(persist_buffer.at(x, y)[0], blend);
         ASSERT_EQ(scene_buffer.at(x, y)[1], 0.0f);
@@ -112,16 +112,16 @@ namespace {
 TEST_F(ResolveTest, ColumnShadingMatchesShadeCellInEveryStyle) {
   for (CellStyle style : {0, 1, 6, 7, 10, 11, 13, 14, -1}) {
     persist_buffer = PersistBuffer{};
-    for (int x = 0; x < kVisibleColumns; ++x) {
-      for (int y = 0; y < kVisibleRows; ++y) {
+    for (int x = 0; x < kShowSize.columns; ++x) {
+      for (int y = 0; y < kShowSize.rows; ++y) {
         // Covers the grid, plus an out-of-range cell and a NaN now and then.
         const float r = (x % 9) / 8.0f, g = (y % 7) / 6.0f, b = ((x + y) % 5) / 4.0f;
         draw(x, y, (x * y) % 97 == 3 ? 1.5f : r, (x * y) % 89 == 5 ? NAN : g, b);
       }
     }
     const ConsoleFrame before = console_frame;
-    for (int x = 0; x < kVisibleColumns; ++x) {
-      for (int y = 0; y < kVisibleRows; ++y) {
+    for (int x = 0; x < kShowSize.columns; ++x) {
+      for (int y = 0; y < kShowSize.rows; ++y) {
         const float* s = scene_buffer.at(x, y);
         float c[3];
         for (int k = 0; k < 3; ++k) c[k] = static_cast<float>(0.75 * static_cast<double>(s[k]));
@@ -131,7 +131,7 @@ TEST_F(ResolveTest, ColumnShadingMatchesShadeCellInEveryStyle) {
     const ConsoleFrame expected = console_frame;
     console_frame = before;
     resolve_frame(style);
-    for (int n = 0; n < kConsoleCells; ++n) {
+    for (int n = 0; n < kShowSize.cells(); ++n) {
       ASSERT_EQ(console_frame.glyphs[n], expected.glyphs[n]) << "style " << style << " cell " << n;
       ASSERT_EQ(console_frame.attributes[n], expected.attributes[n])
           << "style " << style << " cell " << n;

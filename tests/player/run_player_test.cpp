@@ -9,7 +9,6 @@
 
 #include "fakes/fake_audio.h"
 #include "fakes/fake_console.h"
-#include "player/spectrogram.h"
 
 namespace {
 
@@ -18,12 +17,11 @@ using Log = std::vector<std::string>;
 class RunPlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    spectrogram_image = SpectrogramImage{};
-    last_step = 0.0f;
     audio.log = &log;
     console.log = &log;
-    console.install();
-    clock.install();
+  }
+  int run(const ShowSound& sound = kPieceSound) {
+    return run_player(console, audio, clock, sound, picture);
   }
   // The calls other than the per-frame spectrum reads and presents.
   Log calls_without_frames() const {
@@ -37,11 +35,12 @@ class RunPlayerTest : public ::testing::Test {
   FakeAudio audio;
   FakeConsole console;
   FakeClock clock;
+  ShowPicture picture;
 };
 
 TEST_F(RunPlayerTest, StartsPlaysAndShutsDownInOrder) {
   clock.step = 20;
-  EXPECT_EQ(run_player(audio), 0);
+  EXPECT_EQ(run(), 0);
   const Log want = {"console init", "init",         "open plumatide.WAV", "analysis on",
                     "play",         "analysis off", "close stream",       "close"};
   EXPECT_EQ(calls_without_frames(), want);
@@ -54,12 +53,12 @@ TEST_F(RunPlayerTest, FirstColumnAppearsAtThirtyMillisecondsNotTwenty) {
   clock.step = 10;
   for (float& b : audio.bands) b = 0.01f;
   std::vector<bool> lit;
-  console.on_present = [&] {
-    lit.push_back(spectrogram_image.at(79, 10)[0] != 0 || spectrogram_image.at(79, 10)[1] != 0 ||
-                  spectrogram_image.at(79, 10)[2] != 0);
+  console.on_present = [&](const ConsoleFrame&) {
+    const float* c = picture.spectrogram.image.at(79, 10);
+    lit.push_back(c[0] != 0 || c[1] != 0 || c[2] != 0);
   };
   console.escape_at_present = 4;  // t = 0.01, 0.02, 0.03, 0.04
-  EXPECT_EQ(run_player(audio), 0);
+  EXPECT_EQ(run(), 0);
   EXPECT_EQ(lit, (std::vector<bool>{false, false, true, true}));
 }
 
@@ -69,16 +68,16 @@ TEST_F(RunPlayerTest, SlowFramesStillScrollAColumnPerFiftiethOfASecond) {
   clock.step = 60;
   for (float& b : audio.bands) b = 0.01f;
   std::vector<int> columns;
-  console.on_present = [&] {
+  console.on_present = [&](const ConsoleFrame&) {
     int lit = 0;
     for (int x = 0; x < 80; ++x) {
-      const float* c = spectrogram_image.at(x, 10);
+      const float* c = picture.spectrogram.image.at(x, 10);
       lit += c[0] != 0 || c[1] != 0 || c[2] != 0;
     }
     columns.push_back(lit);
   };
   console.escape_at_present = 5;  // t = 0.06 .. 0.30
-  EXPECT_EQ(run_player(audio), 0);
+  EXPECT_EQ(run(), 0);
   // floor(50 t) of t as a float: 0.06 lies just below 0.06, and so on; frame by
   // frame, one column a frame, it would have been 1, 2, 3, 4, 5.
   EXPECT_EQ(columns, (std::vector<int>{2, 5, 9, 11, 15}));
@@ -86,7 +85,7 @@ TEST_F(RunPlayerTest, SlowFramesStillScrollAColumnPerFiftiethOfASecond) {
 
 TEST_F(RunPlayerTest, EscapeInTheFirstPassDrawsItAndMakesNoShutdownCall) {
   console.escape_at_present = 1;
-  EXPECT_EQ(run_player(audio), 0);
+  EXPECT_EQ(run(), 0);
   const Log want = {"console init", "init", "open plumatide.WAV", "analysis on", "play"};
   EXPECT_EQ(calls_without_frames(), want);
   EXPECT_EQ(console.presents, 1);
@@ -94,7 +93,7 @@ TEST_F(RunPlayerTest, EscapeInTheFirstPassDrawsItAndMakesNoShutdownCall) {
 
 TEST_F(RunPlayerTest, MissingSoundShowsTheBoxAndDrawsNoFrame) {
   audio.stream_opens = false;
-  EXPECT_EQ(run_player(audio), kExitNoSound);
+  EXPECT_EQ(run(), kExitNoSound);
   const Log want = {"console init", "init", "open plumatide.WAV", "message box", "console close"};
   EXPECT_EQ(log, want);
   EXPECT_EQ(console.box_caption, "Incorrect fmod.DLL");
@@ -105,7 +104,7 @@ TEST_F(RunPlayerTest, ClockOneHourIntoUptimeStillEndsAfterSixtySeconds) {
   // Start times are held as floats: at 2^24 ms and beyond they round.
   clock.start = (1u << 24) + 1;
   clock.step = 40;
-  EXPECT_EQ(run_player(audio), 0);
+  EXPECT_EQ(run(), 0);
   EXPECT_NEAR(console.presents, 1500, 1);
 }
 
@@ -113,7 +112,7 @@ TEST_F(RunPlayerTest, ClockOneHourIntoUptimeStillEndsAfterSixtySeconds) {
 // show: no box, no frame, exit 0.
 TEST_F(RunPlayerTest, EscapeWhileTheFileOpensEndsWithoutTheBox) {
   console.escape_while_opening = true;
-  EXPECT_EQ(run_player(audio), 0);
+  EXPECT_EQ(run(), 0);
   EXPECT_EQ(console.presents, 0);
   EXPECT_EQ(console.box_caption, "");
   const Log want = {"console init", "init", "open plumatide.WAV"};
@@ -125,7 +124,7 @@ TEST_F(RunPlayerTest, EscapeWhileTheFileOpensEndsWithoutTheBox) {
 TEST_F(RunPlayerTest, OwnSoundShowsUntilItHasBeenPlayed) {
   clock.step = 20;
   audio.ends_after_frames = 4000;  // longer than the piece's 60 s
-  EXPECT_EQ(run_player(audio, ShowSound{"mine.flac", true}), 0);
+  EXPECT_EQ(run(ShowSound{"mine.flac", true}), 0);
   const Log want = {"console init", "init",         "open whole mine.flac", "analysis on", "play",
                     "ended",        "analysis off", "close stream",         "close"};
   EXPECT_EQ(calls_without_frames(), want);
@@ -139,7 +138,7 @@ TEST_F(RunPlayerTest, ASoundThatFailsPartWayIsReported) {
   audio.ends_after_frames = 10;
   audio.failure = "Internal psf_fseek() failed.";
   testing::internal::CaptureStderr();
-  EXPECT_EQ(run_player(audio, ShowSound{"mine\033[31m.flac", true}), kExitNoSound);
+  EXPECT_EQ(run(ShowSound{"mine\033[31m.flac", true}), kExitNoSound);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "player: cannot read mine\\e[31m.flac to its end: Internal psf_fseek() failed.\n");
   const Log want = {"console init", "init",         "open whole mine\033[31m.flac", "analysis on",

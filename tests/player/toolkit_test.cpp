@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "player/render/fractal_field.h"
-#include "player/render/frame_buffers.h"
-#include "player/render/rasterizer.h"
+#include "player/render/default_picture.h"
+#include "player/toolkit/fractal_field.h"
+#include "player/toolkit/rasterizer.h"
 
 namespace {
 
@@ -26,9 +26,9 @@ struct Coverage {
 // The cells that a draw wrote, found by their depth.
 Coverage written() {
   Coverage c;
-  for (int x = 0; x < kGridColumns; ++x) {
-    for (int y = 0; y < kGridRows; ++y) {
-      const bool stored_only = x == kVisibleColumns || y == kVisibleRows;
+  for (int x = 0; x < (kShowSize.columns + 1); ++x) {
+    for (int y = 0; y < (kShowSize.rows + 1); ++y) {
+      const bool stored_only = x == kShowSize.columns || y == kShowSize.rows;
       if (depth_buffer.at(x, y) == (stored_only ? 0.0f : kEmptyDepth)) continue;
       ++c.cells;
       c.column_lo = std::min(c.column_lo, x);
@@ -173,24 +173,24 @@ TEST(DepthTest, EqualDepthLaterWinsAndStoredOnlyCellsKeepZero) {
   // their depth 0.0 is nearer than any of its points.
   SphereTable[1] = {70, -40, -50, 40};
   draw_sphere(1, 1, 1, 1);
-  for (int y = 0; y < kGridRows; ++y) EXPECT_EQ(depth_buffer.at(80, y), 0.0f);
-  for (int x = 0; x < kGridColumns; ++x) EXPECT_EQ(depth_buffer.at(x, 50), 0.0f);
+  for (int y = 0; y < (kShowSize.rows + 1); ++y) EXPECT_EQ(depth_buffer.at(80, y), 0.0f);
+  for (int x = 0; x < (kShowSize.columns + 1); ++x) EXPECT_EQ(depth_buffer.at(x, 50), 0.0f);
   EXPECT_LT(depth_buffer.at(79, 40), 0.0f);
   EXPECT_GT(depth_buffer.at(79, 40), kEmptyDepth);
 }
 
 TEST(FractalField, GreyWithinRangeAndWorkedCells) {
   empty_frame();
-  for (int x = 0; x < kGridColumns; ++x) {
-    for (int y = 0; y < kGridRows; ++y) {
-      if (x == kVisibleColumns || y == kVisibleRows) scene_buffer.at(x, y)[0] = 7.0f;
+  for (int x = 0; x < (kShowSize.columns + 1); ++x) {
+    for (int y = 0; y < (kShowSize.rows + 1); ++y) {
+      if (x == kShowSize.columns || y == kShowSize.rows) scene_buffer.at(x, y)[0] = 7.0f;
       persist_buffer.at(x, y)[1] = 0.5f;
     }
   }
   for (float phase : {0.0f, 1.5f, 3.0f, -2.0f}) {
     render_fractal_field(phase);
-    for (int x = 0; x < kVisibleColumns; ++x) {
-      for (int y = 0; y < kVisibleRows; ++y) {
+    for (int x = 0; x < kShowSize.columns; ++x) {
+      for (int y = 0; y < kShowSize.rows; ++y) {
         const float* c = scene_buffer.at(x, y);
         ASSERT_EQ(c[0], c[1]);
         ASSERT_EQ(c[1], c[2]);
@@ -207,9 +207,9 @@ TEST(FractalField, GreyWithinRangeAndWorkedCells) {
       EXPECT_NEAR(scene_buffer.at(41, 25)[0], 0.915, 1e-3);
     }
   }
-  for (int x = 0; x < kGridColumns; ++x) {
-    for (int y = 0; y < kGridRows; ++y) {
-      const bool stored_only = x == kVisibleColumns || y == kVisibleRows;
+  for (int x = 0; x < (kShowSize.columns + 1); ++x) {
+    for (int y = 0; y < (kShowSize.rows + 1); ++y) {
+      const bool stored_only = x == kShowSize.columns || y == kShowSize.rows;
       ASSERT_EQ(depth_buffer.at(x, y), stored_only ? 0.0f : kEmptyDepth);
       ASSERT_EQ(persist_buffer.at(x, y)[1], 0.5f);
       if (stored_only) {

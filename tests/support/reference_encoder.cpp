@@ -17,8 +17,8 @@ struct Piece {
 struct Pieces {
   Piece glyph[256];
   Piece colors[256];              // SGR: foreground 30-37 / 90-97, background 40-47 / 100-107
-  Piece row[kConsoleRows];        // "ESC [ row ;"
-  Piece column[kConsoleColumns];  // "column H"
+  Piece row[kShowSize.rows];        // "ESC [ row ;"
+  Piece column[kShowSize.columns];  // "column H"
 
   Pieces() {
     for (int b = 0; b < 256; ++b)
@@ -30,11 +30,11 @@ struct Pieces {
           std::snprintf(colors[a].bytes, sizeof colors[a].bytes, "\033[%d;%dm",
                         fg < 8 ? 30 + fg : 90 + fg - 8, bg < 8 ? 40 + bg : 100 + bg - 8));
     }
-    for (int y = 0; y < kConsoleRows; ++y) {
+    for (int y = 0; y < kShowSize.rows; ++y) {
       row[y].size =
           static_cast<uint8_t>(std::snprintf(row[y].bytes, sizeof row[y].bytes, "\033[%d;", y + 1));
     }
-    for (int x = 0; x < kConsoleColumns; ++x) {
+    for (int x = 0; x < kShowSize.columns; ++x) {
       column[x].size = static_cast<uint8_t>(
           std::snprintf(column[x].bytes, sizeof column[x].bytes, "%dH", x + 1));
     }
@@ -53,7 +53,7 @@ inline char* put(char* at, const Piece& p) {
 
 // A cell takes at most four pieces (row, column, colours, glyph) of which the
 // last copy may run a whole piece past its bytes.
-static_assert(kEncodeBufferSize >= kConsoleCells * 3 * sizeof(Piece) + sizeof(Piece));
+static_assert(kEncodeBufferSize >= kShowSize.cells() * 3 * sizeof(Piece) + sizeof(Piece));
 
 }  // namespace
 
@@ -64,13 +64,14 @@ size_t reference_encode_frame(const ConsoleFrame* previous, const ConsoleFrame& 
   int cursor = -1;  // cell the terminal's cursor stands on, when known
   int colors = -1;  // attribute the terminal draws with, when known
   for (int y = 0; y < area.rows; ++y) {
-    const int row_start = kConsoleColumns * y;
+    const int row_start = kShowSize.columns * y;
     for (int x = 0; x < area.columns; ++x) {
       const int n = row_start + x;
       if (previous != nullptr) {
         // Skip unchanged cells four at a time where the whole group is unchanged.
-        if (x + 4 <= area.columns && std::memcmp(previous->glyphs + n, next.glyphs + n, 4) == 0 &&
-            std::memcmp(previous->attributes + n, next.attributes + n, 8) == 0) {
+        if (x + 4 <= area.columns &&
+            std::memcmp(previous->glyphs.data() + n, next.glyphs.data() + n, 4) == 0 &&
+            std::memcmp(previous->attributes.data() + n, next.attributes.data() + n, 8) == 0) {
           x += 3;
           continue;
         }

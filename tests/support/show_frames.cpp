@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "fakes/fake_audio.h"
-#include "player/console/color_table.h"
-#include "player/render/frame_buffers.h"
 #include "player/render/resolve.h"
+#include "player/run_player.h"
 #include "player/sound/sound_decoder.h"
 #include "player/sound/sound_engine.h"
 #include "player/sound/spectrum_analyzer.h"
@@ -15,7 +13,7 @@
 #include "synth/score.h"
 #include "synth/wav_output.h"
 
-std::vector<ConsoleFrame> record_show_frames(double seconds) {
+std::vector<ConsoleFrame> record_show_frames(double seconds, FrameSize size) {
   std::string error;
   allocate_sample_buffers(error);
   compose_score();
@@ -24,12 +22,9 @@ std::vector<ConsoleFrame> record_show_frames(double seconds) {
   for (int i = 0; i < kSampleCount; ++i)
     sound[static_cast<size_t>(i)] = wav_image.samples[i] / 32768.0f;
 
-  build_color_table();
-  spectrogram_image = SpectrogramImage{};
-  persist_buffer = PersistBuffer{};
-  scene_buffer = SceneBuffer{};
-  last_step = 0;
-  FakeAudio audio;
+  ShowPicture picture(size);
+  picture.buffers.clear();
+  picture.colors.build();
   SpectrumAnalyzer analyzer{kSpectrumGain};
 
   std::vector<ConsoleFrame> frames;
@@ -39,10 +34,9 @@ std::vector<ConsoleFrame> record_show_frames(double seconds) {
     const int ms = 10 * f;
     const float* bands = analyzer.analyse(sound.data(), static_cast<long>(sound.size()),
                                           static_cast<long>(ms) * kPlayRate / 1000);
-    std::copy(bands, bands + kSpectrumBands, audio.bands);
-    update_spectrogram(static_cast<float>(ms / 1000.0), audio);
-    resolve_frame(style_marks);
-    frames.push_back(console_frame);
+    picture.spectrogram.update(bands, static_cast<float>(ms / 1000.0), picture.buffers.scene);
+    resolve_frame(picture.buffers, picture.colors, picture.frame, style_marks);
+    frames.push_back(picture.frame);
   }
   return frames;
 }

@@ -5,8 +5,9 @@
 
 #include <vector>
 
-#include "player/console/cell_shader.h"
+#include "player/console/console_frame.h"
 
-// The frames of the show's first seconds, in order. Replaces the player's
-// picture state (colour table, spectrogram, buffers) as a new show would.
-std::vector<ConsoleFrame> record_show_frames(double seconds);
+// The frames of the show's first seconds, in order, drawn in a picture of its
+// own of size (the show's 80 x 50, or any other: the spectrogram then shows
+// as many bands as it has rows).
+std::vector<ConsoleFrame> record_show_frames(double seconds, FrameSize size = kShowSize);

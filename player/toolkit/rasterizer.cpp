@@ -1,10 +1,10 @@
-#include "player/render/rasterizer.h"
+#include "player/toolkit/rasterizer.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "mathlib/complex_math.h"
-#include "player/render/frame_buffers.h"
+#include "player/render/default_picture.h"
 
 Sphere SphereTable[kSphereCount];
 Triangle TriangleTable[kTriangleCount];

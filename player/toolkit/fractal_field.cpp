@@ -1,9 +1,9 @@
-#include "player/render/fractal_field.h"
+#include "player/toolkit/fractal_field.h"
 
 #include <cmath>
 
 #include "mathlib/complex_math.h"
-#include "player/render/frame_buffers.h"
+#include "player/render/default_picture.h"
 
 namespace {
 
@@ -29,9 +29,10 @@ void render_fractal_field(float t) {
   const Complex a{-1.0, std::sin(phase)};
   const Complex b{5.0, std::cos(phase)};
   const Complex c{5.0, 3.0 + std::cos(phase + std::sin(phase * 0.5))};
-  for (int x = 0; x < kVisibleColumns; ++x) {
+  const FrameSize visible = scene_buffer.visible();
+  for (int x = 0; x < visible.columns; ++x) {
     const float u = static_cast<float>((x - kCentreColumn) / kCellsPerUnit);
-    for (int y = 0; y < kVisibleRows; ++y) {
+    for (int y = 0; y < visible.rows; ++y) {
       const double v = (y - kCentreRow) / kCellsPerUnit;  // downwards on the screen
       const float vf = static_cast<float>(v);
       Complex z{u, v};
