@@ -73,7 +73,7 @@ int main() {
     MonotonicClock clock;
     CountingConsole console(picture, clock);
     SoundEngine audio;
-    const int status = run_player(console, audio, clock, kPieceSound, picture);
+    const int status = run_player(console, audio, clock, kDemoSound, picture);
     console.close();
     const Counts counts = console.counts;
     if (write(report[1], &counts, sizeof counts) != sizeof counts) return 1;

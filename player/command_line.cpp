@@ -62,7 +62,7 @@ int read_player_command_line(int argc, char** argv, ShowSound& sound, std::FILE*
     std::fputs("player: one sound at a time\n", err);
     return try_help(err);
   }
-  sound = kPieceSound;
+  sound = kDemoSound;
   if (::optind < argc) {
     if (argv[::optind][0] == '\0') {
       std::fputs("player: the file name is empty\n", err);

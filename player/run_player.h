@@ -15,13 +15,14 @@
 
 inline constexpr int kExitNoSound = 1;  // the sound file could not be opened
 
-// What the show plays: the piece (plumatide.WAV, 60 seconds, as the program
-// always did), or a sound of one's own, shown for as long as it lasts.
+// What the player shows: the demo (without a FILE: plumatide.WAV, shown for 60
+// seconds whatever it holds, as the program always did), or a user's sound
+// file, shown for as long as it plays.
 struct ShowSound {
-  const char* path;  // "-" is standard input (for a sound of one's own)
-  bool whole_sound;  // false: the piece
+  const char* path;    // "-" is standard input (for a user's sound)
+  bool is_user_sound;  // false: the demo
 };
-inline constexpr ShowSound kPieceSound{kWavFileName, false};
+inline constexpr ShowSound kDemoSound{kWavFileName, false};
 
 // Everything a show draws in, of one size: the colour table (built by
 // run_player), the frame buffers, the scrolling spectrogram and the console
@@ -43,9 +44,9 @@ int run_player(ConsoleDevice& console, AudioEngine& audio, Clock& clock, const S
                ShowPicture& picture);
 // The same in a picture of the show's 80 x 50.
 int run_player(ConsoleDevice& console, AudioEngine& audio, Clock& clock,
-               const ShowSound& sound = kPieceSound);
+               const ShowSound& sound = kDemoSound);
 
-// Reads the command line: the sound to show (the piece without a FILE).
+// Reads the command line: the sound to show (the demo without a FILE).
 // Returns -1 to go on, or the exit status: 0 after --help or --version, 2
 // after a bad option (with the usage on err).
 int read_player_command_line(int argc, char** argv, ShowSound& sound, std::FILE* out,

@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
   ShowClock clock(show);
   ShowConsole console(show, picture);
   ShowAudio audio(show);
-  if (run_player(console, audio, clock, kPieceSound, picture) != 0) return 1;
+  if (run_player(console, audio, clock, kDemoSound, picture) != 0) return 1;
 
   // Strips of 750 columns (15 s), each cell 2 x 4 pixels, stacked with a gap.
   constexpr int kStrip = 750, kCellW = 2, kCellH = 4, kGap = 8;

@@ -20,7 +20,7 @@ class RunPlayerTest : public ::testing::Test {
     audio.log = &log;
     console.log = &log;
   }
-  int run(const ShowSound& sound = kPieceSound) {
+  int run(const ShowSound& sound = kDemoSound) {
     return run_player(console, audio, clock, sound, picture);
   }
   // The calls other than the per-frame spectrum reads and presents.
@@ -119,11 +119,11 @@ TEST_F(RunPlayerTest, EscapeWhileTheFileOpensEndsWithoutTheBox) {
   EXPECT_EQ(calls_without_frames(), want);
 }
 
-// A sound of one's own shows until the engine says it has all been played,
-// however long that is; the shutdown is the piece's.
-TEST_F(RunPlayerTest, OwnSoundShowsUntilItHasBeenPlayed) {
+// A user's sound shows until the engine says it has all been played, however
+// long that is; the shutdown is the demo's.
+TEST_F(RunPlayerTest, UserSoundShowsUntilItHasBeenPlayed) {
   clock.step = 20;
-  audio.ends_after_frames = 4000;  // longer than the piece's 60 s
+  audio.ends_after_frames = 4000;  // longer than the demo's 60 s
   EXPECT_EQ(run(ShowSound{"mine.flac", true}), 0);
   const Log want = {"console init", "init",         "open whole mine.flac", "analysis on", "play",
                     "ended",        "analysis off", "close stream",         "close"};
@@ -152,7 +152,7 @@ TEST(PlayerCommandLine, ChoosesTheSoundOrSaysWhy) {
     std::vector<std::string> args;
     int status;        // -1: go on
     const char* path;  // the sound chosen, when going on
-    bool whole_sound;
+    bool is_user_sound;
     const char* out_or_err;  // the start of what is printed
   } cases[] = {
       {{}, -1, "plumatide.WAV", false, ""},
@@ -204,7 +204,7 @@ TEST(PlayerCommandLine, ChoosesTheSoundOrSaysWhy) {
     }
     if (status != -1) continue;
     EXPECT_STREQ(sound.path, c.path);
-    EXPECT_EQ(sound.whole_sound, c.whole_sound);
+    EXPECT_EQ(sound.is_user_sound, c.is_user_sound);
   }
 }
 
