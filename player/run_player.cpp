@@ -12,8 +12,8 @@
 namespace {
 
 constexpr float kDemoSeconds = 60.0f;
-constexpr const char* kBoxCaption = "Incorrect fmod.DLL";
-constexpr const char* kBoxText = "Impossible d'ouvrir le son, gener par le synthe Sonfrel";
+constexpr char kBoxCaption[] = "Incorrect fmod.DLL";
+constexpr char kBoxText[] = "Impossible d'ouvrir le son, gener par le synthe Sonfrel";
 
 // Asked between pieces of the decoding: looks at the keyboard at once and
 // then every 10 ms (by the machine's clock: the show's has not started), and

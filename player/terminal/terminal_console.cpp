@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr const char* kTitle =
+constexpr char kTitle[] =
     "Valdrift of Kestrel by Morvane ! (=^o^=)  fullscreen = Alt + Entrer";
 // Presents are paced to a display's refresh, 60 a second: no screen shows
 // more, and every present re-shades the cells the blend is still moving.
