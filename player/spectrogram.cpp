@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "player/render/default_picture.h"
-
 namespace {
 
 constexpr float kStepsPerSecond = 50.0f;
@@ -41,8 +39,6 @@ void add_column(SpectrogramImage& image, const float* spectrum, float t) {
   }
 }
 
-Spectrogram default_spectrogram{kShowSize};
-
 }  // namespace
 
 void Spectrogram::update(const float* spectrum, float t, SceneBuffer& scene) {
@@ -69,11 +65,4 @@ void Spectrogram::update(const float* spectrum, float t, SceneBuffer& scene) {
   const size_t visible_floats = 3 * static_cast<size_t>(visible.rows);
   for (int x = 0; x < visible.columns; ++x)
     std::memcpy(scene.at(x, 0), image.at(x, 0), sizeof(float) * visible_floats);
-}
-
-SpectrogramImage& spectrogram_image = default_spectrogram.image;
-float& last_step = default_spectrogram.last_step;
-
-void update_spectrogram(float t, AudioEngine& audio) {
-  default_spectrogram.update(audio.spectrum(), t, scene_buffer);
 }

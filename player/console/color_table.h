@@ -15,10 +15,14 @@ extern const PaletteColor console_palette[16];
 
 inline constexpr int kColorTableSize = 64 * 64 * 64;
 
-// One entry per colour of a 64-level RGB grid, at R * 4096 + G * 64 + B. Empty
-// until built; constant afterwards.
+// One entry per colour of a 64-level RGB grid, at R * 4096 + G * 64 + B. All
+// zero until built; constant afterwards.
 class ColorTable {
  public:
+  ColorTable()
+      : ratio(kColorTableSize), background(kColorTableSize), foreground(kColorTableSize),
+        marks(kColorTableSize) {}
+
   // Fills every entry. Among equal distances the highest palette index wins,
   // for both searches.
   void build();

@@ -3,9 +3,6 @@
 #include <cmath>
 
 void build_color_table_reference(ColorTable& table) {
-  table.ratio.resize(kColorTableSize);
-  table.background.resize(kColorTableSize);
-  table.foreground.resize(kColorTableSize);
   for (int r = 0; r < 64; ++r) {
     for (int g = 0; g < 64; ++g) {
       for (int b = 0; b < 64; ++b) {
