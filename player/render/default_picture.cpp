@@ -12,10 +12,6 @@ DepthBuffer& depth_buffer = buffers.depth;
 ConsoleFrame console_frame{kShowSize};
 ColorTable color_table;
 
-FrameBuffers& default_frame_buffers() {
-  return buffers;
-}
-
 void clear_frame() {
   buffers.clear();
 }

@@ -20,10 +20,7 @@ extern DepthBuffer& depth_buffer;
 extern ConsoleFrame console_frame;
 extern ColorTable color_table;
 
-// The three buffers above, as one.
-FrameBuffers& default_frame_buffers();
-
-// default_frame_buffers().clear().
+// Makes the visible scene_buffer black and the visible depth_buffer empty.
 void clear_frame();
 
 // Clears the frame (clear_frame), then fills every entry of color_table.
