@@ -101,27 +101,38 @@ struct ChannelShifts {
 constexpr ChannelShifts kShifts;
 
 // Writes cell n from table entry i: Rule is either the packed style-0 lookup
-// or the general glyph rule.
+// or the general glyph rule. They hold plain pointers, taken once: a glyph is a
+// byte, whose store could otherwise change any vector's own pointer as far as
+// the compiler knows, and have it loaded again for every cell.
+struct FrameCells {
+  uint8_t* glyphs;
+  uint16_t* attributes;
+  int columns, rows;
+  explicit FrameCells(ConsoleFrame& frame)
+      : glyphs(frame.glyphs.data()),
+        attributes(frame.attributes.data()),
+        columns(frame.columns()),
+        rows(frame.rows()) {}
+};
+
 struct MarksRule {
-  const ColorTable& table;
-  ConsoleFrame& frame;
+  const uint32_t* marks;
+  FrameCells cells;
   void shade(int32_t n, int i) const {
-    const uint32_t v = table.marks[static_cast<size_t>(i)];
-    frame.attributes[static_cast<size_t>(n)] = static_cast<uint16_t>(v);
-    frame.glyphs[static_cast<size_t>(n)] = static_cast<uint8_t>(v >> 16);
+    const uint32_t v = marks[i];
+    cells.attributes[n] = static_cast<uint16_t>(v);
+    cells.glyphs[n] = static_cast<uint8_t>(v >> 16);
   }
 };
 
 struct StyleRule {
   const ColorTable& table;
-  ConsoleFrame& frame;
+  FrameCells cells;
   CellStyle style;
   void shade(int32_t n, int i) const {
     const size_t e = static_cast<size_t>(i);
-    frame.attributes[static_cast<size_t>(n)] =
-        static_cast<uint16_t>(table.background[e] | table.foreground[e]);
-    frame.glyphs[static_cast<size_t>(n)] =
-        glyph_for(style, n, frame.columns(), static_cast<double>(table.ratio[e]));
+    cells.attributes[n] = static_cast<uint16_t>(table.background[e] | table.foreground[e]);
+    cells.glyphs[n] = glyph_for(style, n, cells.columns, static_cast<double>(table.ratio[e]));
   }
 };
 
@@ -144,7 +155,7 @@ template <typename GlyphRule>
     const int weighed = static_cast<int>(static_cast<double>(safe[k]) * 63) << kShifts.bits[k];
     part[k] = in_range[k] ? weighed : kOutOfRange;
   }
-  const int columns = rule.frame.columns();
+  const int columns = rule.cells.columns;
   for (int y = 0; y < rows; ++y) {
     const int i = part[3 * y] + part[3 * y + 1] + part[3 * y + 2];
     if (i >= 0) rule.shade(x + columns * (first + y), i);
@@ -154,7 +165,7 @@ template <typename GlyphRule>
 template <typename GlyphRule>
 [[gnu::always_inline]] inline void shade_column_with(int x, const float* rgb,
                                                      const GlyphRule& rule) {
-  const int rows = rule.frame.rows();
+  const int rows = rule.cells.rows;
   for (int first = 0; first < rows; first += kRunRows) {
     // A whole run has a constant length: the loops above are unrolled for it.
     if (rows - first >= kRunRows) {
@@ -168,9 +179,9 @@ template <typename GlyphRule>
 PLUMATIDE_CPU_CLONES void shade_visible_column(const ColorTable& table, ConsoleFrame& frame, int x,
                                                const float* rgb, CellStyle style) {
   if (style == style_marks || style < 0 || style > style_letters) {
-    shade_column_with(x, rgb, MarksRule{table, frame});
+    shade_column_with(x, rgb, MarksRule{table.marks.data(), FrameCells(frame)});
   } else {
-    shade_column_with(x, rgb, StyleRule{table, frame, style});
+    shade_column_with(x, rgb, StyleRule{table, FrameCells(frame), style});
   }
 }
 
