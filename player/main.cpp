@@ -12,6 +12,7 @@
 #include "player/clock.h"
 #include "player/run_player.h"
 #include "player/sound/sound_engine.h"
+#include "player/sound/thread_start.h"
 #include "player/terminal/terminal_console.h"
 
 int main(int argc, char** argv) {
