@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DecodedSound sound;
   std::string error;
   if (!decode_sound_memory(data, size, sound, error)) return 0;
-  if (sound.samples.size() > static_cast<size_t>(kShowSamples))
+  if (sound.samples.size() > static_cast<size_t>(kSampleCount))
     std::abort();  // more than the show plays
   static SpectrumAnalyzer analyzer(kSpectrumGain);
   const long count = static_cast<long>(sound.samples.size());

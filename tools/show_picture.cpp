@@ -94,7 +94,7 @@ class ShowAudio final : public AudioEngine {
   }
   const float* spectrum() override {
     if (!show_.playing) return show_.analyzer.silence();
-    const long at = static_cast<long>(show_.now - show_.play_start) * kPlayRate / 1000;
+    const long at = static_cast<long>(show_.now - show_.play_start) * kSampleRate / 1000;
     return show_.analyzer.analyse(show_.sound.samples.data(),
                                   static_cast<long>(show_.sound.samples.size()), at);
   }

@@ -75,7 +75,7 @@ AudioStream* start_decoding(const char* path, bool whole_sound,
   auto stream = std::make_unique<AudioStream>();
   stream->path = path;
   stream->whole_sound = whole_sound;
-  stream->longest = whole_sound ? UINT64_MAX : static_cast<uint64_t>(kShowSamples);
+  stream->longest = whole_sound ? UINT64_MAX : static_cast<uint64_t>(kSampleCount);
   start_sound_thread(stream->decoder, decode_ahead, stream.get());
   std::unique_lock<std::mutex> lock(stream->opening_mutex);
   while (stream->opening == AudioStream::Opening::kWaiting) {

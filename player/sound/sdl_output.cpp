@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "player/sound/sound_decoder.h"
+#include "common/wav_format.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ SdlOutput::~SdlOutput() {
 
 bool SdlOutput::open() {
   SDL_AudioSpec want{};
-  want.freq = kPlayRate;
+  want.freq = kSampleRate;
   want.format = AUDIO_F32SYS;
   want.channels = 1;
   want.samples = kDeviceBuffer;
@@ -94,7 +94,7 @@ uint64_t SdlOutput::position(const SampleRing& ring) const {
   const uint64_t start =
       handed - static_cast<uint32_t>(static_cast<uint32_t>(handed) - static_cast<uint32_t>(mark));
   const uint32_t since_us = micros_since(state_.origin) - static_cast<uint32_t>(mark >> 32);
-  auto ahead = static_cast<uint64_t>(static_cast<double>(since_us) * kPlayRate / 1e6);
+  auto ahead = static_cast<uint64_t>(static_cast<double>(since_us) * kSampleRate / 1e6);
   if (ahead > kDeviceBuffer) ahead = kDeviceBuffer;
   return std::min(start + ahead, handed);
 }

@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
-inline constexpr int kPlayRate = 44100;
-inline constexpr int kShowSamples = 60 * kPlayRate;
+#include "common/wav_format.h"
 
 // A sound read as a stream: any format and rate libsndfile reads, mixed down
 // to mono (channels averaged), clamped to [-1, 1] (non-finite samples are 0)
-// and converted to kPlayRate.
+// and converted to kSampleRate.
 class SoundReader {
  public:
   SoundReader();
@@ -47,7 +46,7 @@ class SoundReader {
 };
 
 struct DecodedSound {
-  std::vector<float> samples;  // mono, kPlayRate per second, at most kShowSamples
+  std::vector<float> samples;  // mono, kSampleRate per second, at most kSampleCount
 };
 
 // The first 60 seconds of a regular file, read whole. False, with the

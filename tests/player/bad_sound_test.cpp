@@ -45,7 +45,7 @@ ChildResult open_in_child(const fs::path& path, bool unprivileged) {
     DecodedSound sound;
     std::string error;
     if (!decode_sound_file(path.c_str(), sound, error)) _exit(98);  // the engine opened it
-    if (sound.samples.size() > static_cast<size_t>(kShowSamples)) _exit(99);
+    if (sound.samples.size() > static_cast<size_t>(kSampleCount)) _exit(99);
     SpectrumAnalyzer analyzer(kSpectrumGain);
     const long n = static_cast<long>(sound.samples.size());
     for (long at : {0L, 700L, n / 3, n, n + 500}) {

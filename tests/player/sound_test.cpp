@@ -136,8 +136,8 @@ TEST(SoundDecoder, MixesDownResamplesAndKeepsSixtySeconds) {
       decode_sound_memory(reinterpret_cast<const uint8_t*>(wav.data()), wav.size(), sound, error))
       << error;
   // The resampler keeps back the last few hundred samples of its filter.
-  EXPECT_NEAR(static_cast<double>(sound.samples.size()), kShowSamples, 1024);
-  EXPECT_LE(sound.samples.size(), static_cast<size_t>(kShowSamples));
+  EXPECT_NEAR(static_cast<double>(sound.samples.size()), kSampleCount, 1024);
+  EXPECT_LE(sound.samples.size(), static_cast<size_t>(kSampleCount));
   EXPECT_NEAR(sound.samples[sound.samples.size() / 2], 0.125, 1e-3);
 }
 

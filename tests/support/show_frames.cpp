@@ -38,7 +38,7 @@ std::vector<ConsoleFrame> record_show_frames(double seconds) {
   for (int f = 0; f < count; ++f) {
     const int ms = 10 * f;
     const float* bands = analyzer.analyse(sound.data(), static_cast<long>(sound.size()),
-                                          static_cast<long>(ms) * kPlayRate / 1000);
+                                          static_cast<long>(ms) * kSampleRate / 1000);
     std::copy(bands, bands + kSpectrumBands, audio.bands);
     update_spectrogram(static_cast<float>(ms / 1000.0), audio);
     resolve_frame(style_marks);
