@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
   ShowSound sound;
   const int done = read_player_command_line(argc, argv, sound, stdout, stderr);
   if (done >= 0) return done;
-  if (sound.whole_sound && std::strcmp(sound.path, "-") == 0 && (closed & 1u) != 0) {
+  if (sound.length == SoundLength::kWhole && std::strcmp(sound.path, "-") == 0 &&
+      (closed & 1u) != 0) {
     std::fputs("player: cannot read a sound from standard input: it is closed\n", stderr);
     return 1;
   }

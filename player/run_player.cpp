@@ -46,7 +46,7 @@ int run_player(AudioEngine& audio, const ShowSound& sound) {
   console.init();
   build_color_table();
   audio.init();
-  AudioStream* stream = audio.open_stream(sound.path, keep_opening, sound.whole_sound);
+  AudioStream* stream = audio.open_stream(sound.path, keep_opening, sound.length);
   if (stream == nullptr && escape_while_opening) return 0;
   if (stream == nullptr) {
     console.message_box(kBoxCaption, kBoxText);
@@ -54,7 +54,7 @@ int run_player(AudioEngine& audio, const ShowSound& sound) {
     std::fprintf(stderr, "%s: %s\n", kBoxCaption, kBoxText);
     // The name and the library's reason are shown with their control characters escaped.
     const std::string why = quote_for_terminal(audio.open_error());
-    if (!sound.whole_sound)
+    if (sound.length == SoundLength::kFirst60Seconds)
       std::fprintf(stderr, "player: cannot open %s: %s; synth writes it\n", sound.path,
                    why.c_str());
     else if (std::strcmp(sound.path, "-") == 0)
@@ -77,7 +77,7 @@ int run_player(AudioEngine& audio, const ShowSound& sound) {
     if (console.present()) return 0;  // Escape: at once, after this frame
     // The piece shows for 60 seconds whatever the file holds; a sound of
     // one's own for as long as it plays.
-  } while (sound.whole_sound ? !audio.ended(stream) : t < kShowSeconds);
+  } while (sound.length == SoundLength::kWhole ? !audio.ended(stream) : t < kShowSeconds);
 
   // A sound that could not be read to its end is not a show that went well.
   const char* failed = audio.stream_error(stream);

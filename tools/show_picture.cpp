@@ -79,7 +79,7 @@ class ShowAudio final : public AudioEngine {
   explicit ShowAudio(Show& show) : show_(show) {}
 
   void init() override {}
-  AudioStream* open_stream(const char* path, const std::function<bool()>&, bool) override {
+  AudioStream* open_stream(const char* path, const std::function<bool()>&, SoundLength) override {
     std::string error;
     if (!decode_sound_file(path, show_.sound, error)) {
       std::fprintf(stderr, "show_picture: cannot read %s: %s\n", path, error.c_str());
@@ -98,7 +98,7 @@ class ShowAudio final : public AudioEngine {
     return show_.analyzer.analyse(show_.sound.samples.data(),
                                   static_cast<long>(show_.sound.samples.size()), at);
   }
-  bool ended(AudioStream*) override { return false; }  // the piece: shown for its 60 seconds
+  bool ended(AudioStream*) override { return false; }  // shown for its 60 seconds
   void close_stream(AudioStream*) override { show_.playing = false; }
   void close() override {}
   const char* open_error() override { return "see above"; }

@@ -18,9 +18,9 @@ bool open_sound(AudioStream* s) {
   const auto go_on = [s] { return !s->stop.load(std::memory_order_relaxed); };
   bool ok = false, out_of_memory = false;
   try {
-    ok = s->whole_sound && s->path == "-"
-             ? s->reader.open_stream(STDIN_FILENO, error, go_on)
-             : s->reader.open_file(s->path.c_str(), s->whole_sound, error, go_on);
+    const bool whole = s->length == SoundLength::kWhole;
+    ok = whole && s->path == "-" ? s->reader.open_stream(STDIN_FILENO, error, go_on)
+                                 : s->reader.open_file(s->path.c_str(), whole, error, go_on);
   } catch (const std::bad_alloc&) {
     out_of_memory = true;  // said on the frame loop's thread, which waits for this
   }
@@ -70,12 +70,13 @@ void* decode_ahead(void* stream) {
 
 }  // namespace
 
-AudioStream* start_decoding(const char* path, bool whole_sound,
+AudioStream* start_decoding(const char* path, SoundLength length,
                             const std::function<bool()>& keep_going, std::string& error) {
   auto stream = std::make_unique<AudioStream>();
   stream->path = path;
-  stream->whole_sound = whole_sound;
-  stream->longest = whole_sound ? UINT64_MAX : static_cast<uint64_t>(kSampleCount);
+  stream->length = length;
+  stream->longest =
+      length == SoundLength::kWhole ? UINT64_MAX : static_cast<uint64_t>(kSampleCount);
   start_sound_thread(stream->decoder, decode_ahead, stream.get());
   std::unique_lock<std::mutex> lock(stream->opening_mutex);
   while (stream->opening == AudioStream::Opening::kWaiting) {
@@ -104,7 +105,8 @@ AudioStream* start_decoding(const char* path, bool whole_sound,
 
 void finish_decoding(AudioStream* stream) {
   stream->stop.store(true, std::memory_order_relaxed);
-  for (int waited = 0; waited < 40 && !stream->decoder_done.load(std::memory_order_acquire); ++waited)
+  for (int waited = 0; waited < 40 && !stream->decoder_done.load(std::memory_order_acquire);
+       ++waited)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   if (!stream->decoder_done.load(std::memory_order_acquire)) {
     ::pthread_detach(stream->decoder);

@@ -18,8 +18,8 @@
 struct AudioStream {
   SoundReader reader;
   SampleRing ring;
-  std::string path;      // what to open; "-" with whole_sound is standard input
-  bool whole_sound = false;
+  std::string path;  // what to open; "-" with SoundLength::kWhole is standard input
+  SoundLength length = SoundLength::kFirst60Seconds;
   uint64_t longest = 0;  // samples that play at most
   std::atomic<bool> stop{false};
   std::atomic<bool> decoder_done{false};
@@ -43,7 +43,7 @@ struct AudioStream {
 // milliseconds. Null, with the reason in error, when it cannot be opened or
 // keep_going said no ("interrupted"). Throws std::bad_alloc when opening ran
 // out of memory, and what start_sound_thread throws.
-AudioStream* start_decoding(const char* path, bool whole_sound,
+AudioStream* start_decoding(const char* path, SoundLength length,
                             const std::function<bool()>& keep_going, std::string& error);
 
 // Stops the decoder and frees the stream. A decoder blocked reading a pipe

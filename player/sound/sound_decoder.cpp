@@ -127,7 +127,8 @@ struct SoundReader::Impl {
       return false;
     }
     if (info.samplerate != kSampleRate) {
-      resampler = SDL_NewAudioStream(AUDIO_F32SYS, 1, info.samplerate, AUDIO_F32SYS, 1, kSampleRate);
+      resampler =
+          SDL_NewAudioStream(AUDIO_F32SYS, 1, info.samplerate, AUDIO_F32SYS, 1, kSampleRate);
       if (resampler == nullptr) {
         error = SDL_GetError();
         return false;
@@ -138,7 +139,8 @@ struct SoundReader::Impl {
     // What one piece becomes at the play rate stays near kChunkFrames however
     // low the file's rate: at 1 Hz a piece of 4096 frames would become 180
     // million samples, and the resampler would want gigabytes for them.
-    mono_frames = std::clamp<sf_count_t>(kChunkFrames * info.samplerate / kSampleRate, 1, kChunkFrames);
+    mono_frames =
+        std::clamp<sf_count_t>(kChunkFrames * info.samplerate / kSampleRate, 1, kChunkFrames);
     return true;
   }
 

@@ -1,6 +1,6 @@
 // Reads a sound file into what the player plays and analyses: mono float
-// samples at 44100 Hz, piece by piece, or whole (at most the 60 seconds that
-// the piece plays) for the tools and tests.
+// samples at 44100 Hz, piece by piece, or whole (at most its first 60
+// seconds) for the tools and tests.
 #pragma once
 
 #include <cstddef>

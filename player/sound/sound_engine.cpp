@@ -21,12 +21,12 @@ void SoundEngine::init() {
 }
 
 AudioStream* SoundEngine::open_stream(const char* path, const std::function<bool()>& keep_going,
-                                      bool whole_sound) {
+                                      SoundLength length) {
   if (!no_output_reason_.empty()) {  // nothing could play it: the show would be a lie
     last_open_error_ = no_output_reason_;
     return nullptr;
   }
-  return start_decoding(path, whole_sound, keep_going, last_open_error_);
+  return start_decoding(path, length, keep_going, last_open_error_);
 }
 
 void SoundEngine::set_analysis(bool on) {
@@ -67,7 +67,8 @@ bool SoundEngine::ended(AudioStream* stream) {
   if (!output_.is_open()) return true;  // nothing can play it
   const SampleRing& ring = stream->ring;
   return ring.finished.load(std::memory_order_acquire) &&
-         ring.handed.load(std::memory_order_acquire) >= ring.written.load(std::memory_order_acquire);
+         ring.handed.load(std::memory_order_acquire) >=
+             ring.written.load(std::memory_order_acquire);
 }
 
 void SoundEngine::close_stream(AudioStream* stream) {

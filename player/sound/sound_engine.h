@@ -26,7 +26,7 @@ class SoundEngine final : public AudioEngine {
 
   void init() override;
   AudioStream* open_stream(const char* path, const std::function<bool()>& keep_going,
-                           bool whole_sound) override;
+                           SoundLength length) override;
   void set_analysis(bool on) override;
   void play(AudioStream* stream) override;
   const float* spectrum() override;

@@ -39,7 +39,7 @@ ChildResult open_in_child(const fs::path& path, bool unprivileged) {
     alarm(30);  // a hang ends the child by SIGALRM, and fails the test
     if (unprivileged && geteuid() == 0 && setuid(65534) != 0) _exit(97);
     SoundEngine engine;
-    AudioStream* stream = engine.open_stream(path.c_str(), nullptr, false);
+    AudioStream* stream = engine.open_stream(path.c_str(), nullptr, SoundLength::kFirst60Seconds);
     if (stream == nullptr) _exit(kRefused);
     engine.close_stream(stream);
     DecodedSound sound;

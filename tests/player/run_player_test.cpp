@@ -125,7 +125,7 @@ TEST_F(RunPlayerTest, EscapeWhileTheFileOpensEndsWithoutTheBox) {
 TEST_F(RunPlayerTest, OwnSoundShowsUntilItHasBeenPlayed) {
   clock.step = 20;
   audio.ends_after_frames = 4000;  // longer than the piece's 60 s
-  EXPECT_EQ(run_player(audio, ShowSound{"mine.flac", true}), 0);
+  EXPECT_EQ(run_player(audio, ShowSound{"mine.flac", SoundLength::kWhole}), 0);
   const Log want = {"console init", "init",         "open whole mine.flac", "analysis on", "play",
                     "ended",        "analysis off", "close stream",         "close"};
   EXPECT_EQ(calls_without_frames(), want);
@@ -139,7 +139,7 @@ TEST_F(RunPlayerTest, ASoundThatFailsPartWayIsReported) {
   audio.ends_after_frames = 10;
   audio.failure = "Internal psf_fseek() failed.";
   testing::internal::CaptureStderr();
-  EXPECT_EQ(run_player(audio, ShowSound{"mine\033[31m.flac", true}), kExitNoSound);
+  EXPECT_EQ(run_player(audio, ShowSound{"mine\033[31m.flac", SoundLength::kWhole}), kExitNoSound);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "player: cannot read mine\\e[31m.flac to its end: Internal psf_fseek() failed.\n");
   const Log want = {"console init", "init",         "open whole mine\033[31m.flac", "analysis on",
@@ -153,7 +153,7 @@ TEST(PlayerCommandLine, ChoosesTheSoundOrSaysWhy) {
     std::vector<std::string> args;
     int status;        // -1: go on
     const char* path;  // the sound chosen, when going on
-    bool whole_sound;
+    bool whole;  // SoundLength::kWhole
     const char* out_or_err;  // the start of what is printed
   } cases[] = {
       {{}, -1, "plumatide.WAV", false, ""},
@@ -190,7 +190,7 @@ TEST(PlayerCommandLine, ChoosesTheSoundOrSaysWhy) {
     size_t out_size = 0, err_size = 0;
     std::FILE* out = open_memstream(&out_text, &out_size);
     std::FILE* err = open_memstream(&err_text, &err_size);
-    ShowSound sound{nullptr, false};
+    ShowSound sound{nullptr, SoundLength::kFirst60Seconds};
     const int status =
         read_player_command_line(static_cast<int>(args.size()), argv.data(), sound, out, err);
     std::fclose(out);
@@ -205,7 +205,7 @@ TEST(PlayerCommandLine, ChoosesTheSoundOrSaysWhy) {
     }
     if (status != -1) continue;
     EXPECT_STREQ(sound.path, c.path);
-    EXPECT_EQ(sound.whole_sound, c.whole_sound);
+    EXPECT_EQ(sound.length == SoundLength::kWhole, c.whole);
   }
 }
 

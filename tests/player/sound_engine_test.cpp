@@ -30,8 +30,11 @@ TEST(SoundEngine, SpectrumFollowsPlaybackAndIsSilentOtherwise) {
 
   SoundEngine engine;
   engine.init();
-  EXPECT_EQ(engine.open_stream((dir / "missing.WAV").c_str(), nullptr, false), nullptr);
-  AudioStream* stream = engine.open_stream((dir / "tone.WAV").c_str(), nullptr, false);
+  EXPECT_EQ(
+      engine.open_stream((dir / "missing.WAV").c_str(), nullptr, SoundLength::kFirst60Seconds),
+      nullptr);
+  AudioStream* stream =
+      engine.open_stream((dir / "tone.WAV").c_str(), nullptr, SoundLength::kFirst60Seconds);
   ASSERT_NE(stream, nullptr);
   engine.set_analysis(true);
   for (int k = 0; k < kSpectrumBands; ++k) ASSERT_EQ(engine.spectrum()[k], 0.0f) << "before play";

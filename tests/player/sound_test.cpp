@@ -179,7 +179,7 @@ TEST(Decoder, StopsWhenToldWhileReadingAndWhileResampling) {
 }
 
 // A stream on a pipe (standard input): read piece by piece to its very end,
-// past the piece's 60 seconds, mixed down and resampled as a file is.
+// past the first 60 seconds, mixed down and resampled as a file is.
 TEST(SoundReader, ReadsAStreamOnAPipeToItsEnd) {
   const std::string wav = seventy_seconds_of_stereo();
   int fds[2];
