@@ -268,7 +268,7 @@ namespace {
 
 // Reads the first 60 seconds whole, a piece at a time so that it can be stopped.
 bool read_whole(SoundReader& reader, DecodedSound& out, std::string& error,
-                bool (*keep_going)()) {
+                const std::function<bool()>& keep_going) {
   out.samples.clear();
   constexpr size_t kPiece = 1 << 14;
   while (out.samples.size() < static_cast<size_t>(kSampleCount)) {
@@ -292,7 +292,7 @@ bool read_whole(SoundReader& reader, DecodedSound& out, std::string& error,
 }  // namespace
 
 bool decode_sound_file(const char* path, DecodedSound& out, std::string& error,
-                       bool (*keep_going)()) {
+                       const std::function<bool()>& keep_going) {
   SoundReader reader;
   return reader.open_file(path, false, error, keep_going) &&
          read_whole(reader, out, error, keep_going);

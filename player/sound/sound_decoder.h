@@ -51,11 +51,10 @@ struct DecodedSound {
 
 // The first 60 seconds of a regular file, read whole. False, with the
 // reason, when the file cannot be opened or is not a sound file.
-// keep_going, when not null, is asked between pieces (every few
-// milliseconds); when it says no, decoding stops with false and the error
-// "interrupted".
+// keep_going, when set, is asked between pieces (every few milliseconds);
+// when it says no, decoding stops with false and the error "interrupted".
 bool decode_sound_file(const char* path, DecodedSound& out, std::string& error,
-                       bool (*keep_going)() = nullptr);
+                       const std::function<bool()>& keep_going = nullptr);
 
 // From bytes in memory (the same decoding, for tests and fuzzing).
 bool decode_sound_memory(const uint8_t* data, size_t size, DecodedSound& out, std::string& error);

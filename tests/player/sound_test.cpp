@@ -155,22 +155,19 @@ TEST(Decoder, StopsWhenToldWhileReadingAndWhileResampling) {
     f.rate = c.rate;
     const std::vector<int16_t> samples(static_cast<size_t>(c.rate) * 20, 1000);
     write_file(dir / "long.wav", make_wav(f, pcm16(samples)));
-    static int asked, allowed;
-    asked = 0;
-    allowed = c.stop_after;
+    int asked = 0;
     DecodedSound sound;
     std::string error;
     EXPECT_FALSE(decode_sound_file((dir / "long.wav").c_str(), sound, error,
-                                   [] { return asked++ < allowed; }));
+                                   [&] { return asked++ < c.stop_after; }));
     EXPECT_EQ(error, "interrupted");
     EXPECT_EQ(asked, c.stop_after + 1);
   }
   // Asked all along, it decodes the whole file.
-  static int asked_total;
-  asked_total = 0;
+  int asked_total = 0;
   DecodedSound sound;
   std::string error;
-  ASSERT_TRUE(decode_sound_file((dir / "long.wav").c_str(), sound, error, [] {
+  ASSERT_TRUE(decode_sound_file((dir / "long.wav").c_str(), sound, error, [&] {
     ++asked_total;
     return true;
   }));
