@@ -7,7 +7,6 @@
 #include <string>
 
 #include "player/sound/sound_decoder.h"
-#include "player/sound/sound_engine.h"
 #include "player/sound/spectrum_analyzer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

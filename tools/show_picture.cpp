@@ -19,7 +19,6 @@
 #include "player/run_player.h"
 #include "player/sound/audio_engine.h"
 #include "player/sound/sound_decoder.h"
-#include "player/sound/sound_engine.h"
 #include "player/sound/spectrum_analyzer.h"
 #include "player/spectrogram.h"
 #include "tools/png_writer.h"

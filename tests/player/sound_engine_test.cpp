@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "player/sound/spectrum_analyzer.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
 
