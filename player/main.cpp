@@ -12,6 +12,7 @@
 #include "player/clock.h"
 #include "player/run_player.h"
 #include "player/sound/sound_engine.h"
+#include "player/sound/thread_start.h"
 #include "player/terminal/terminal_console.h"
 #include "player/terminal/terminal_restore.h"
 
@@ -27,7 +28,8 @@ int main(int argc, char** argv) {
   ShowSound sound;
   const int done = read_player_command_line(argc, argv, sound, stdout, stderr);
   if (done >= 0) return done;
-  if (sound.is_user_sound && std::strcmp(sound.path, "-") == 0 && (closed & 1u) != 0) {
+  if (sound.length == SoundLength::kWhole && std::strcmp(sound.path, "-") == 0 &&
+      (closed & 1u) != 0) {
     std::fputs("player: cannot read a sound from standard input: it is closed\n", stderr);
     return 1;
   }

@@ -48,7 +48,7 @@ int run_player(ConsoleDevice& console, AudioEngine& audio, Clock& clock, const S
   audio.init();
   EscapeWhileOpening escape(console);
   AudioStream* stream =
-      audio.open_stream(sound.path, [&escape] { return escape.keep_opening(); }, sound.is_user_sound);
+      audio.open_stream(sound.path, [&escape] { return escape.keep_opening(); }, sound.length);
   if (stream == nullptr && escape.pressed()) return 0;
   if (stream == nullptr) {
     console.message_box(kBoxCaption, kBoxText);
@@ -56,7 +56,7 @@ int run_player(ConsoleDevice& console, AudioEngine& audio, Clock& clock, const S
     std::fprintf(stderr, "%s: %s\n", kBoxCaption, kBoxText);
     // The name and the library's reason are shown with their control characters escaped.
     const std::string why = quote_for_terminal(audio.open_error());
-    if (!sound.is_user_sound)
+    if (sound.length == SoundLength::kFirst60Seconds)
       std::fprintf(stderr, "player: cannot open %s: %s; synth writes it\n", sound.path,
                    why.c_str());
     else if (std::strcmp(sound.path, "-") == 0)
@@ -79,7 +79,7 @@ int run_player(ConsoleDevice& console, AudioEngine& audio, Clock& clock, const S
     if (console.present(picture.frame)) return 0;  // Escape: at once, after this frame
     // The demo shows for 60 seconds whatever the file holds; a user's sound
     // for as long as it plays.
-  } while (sound.is_user_sound ? !audio.ended(stream) : t < kDemoSeconds);
+  } while (sound.length == SoundLength::kWhole ? !audio.ended(stream) : t < kDemoSeconds);
 
   // A sound that could not be read to its end is not a show that went well.
   const char* failed = audio.stream_error(stream);

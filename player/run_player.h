@@ -19,10 +19,10 @@ inline constexpr int kExitNoSound = 1;  // the sound file could not be opened
 // seconds whatever it holds, as the program always did), or a user's sound
 // file, shown for as long as it plays.
 struct ShowSound {
-  const char* path;    // "-" is standard input (for a user's sound)
-  bool is_user_sound;  // false: the demo
+  const char* path;    // "-" is standard input (with SoundLength::kWhole)
+  SoundLength length;  // kWhole for a user's FILE named on the command line
 };
-inline constexpr ShowSound kDemoSound{kWavFileName, false};
+inline constexpr ShowSound kDemoSound{kWavFileName, SoundLength::kFirst60Seconds};
 
 // Everything a show draws in, of one size: the colour table (built by
 // run_player), the frame buffers, the scrolling spectrogram and the console

@@ -17,7 +17,6 @@
 #include "player/run_player.h"
 #include "player/sound/audio_engine.h"
 #include "player/sound/sound_decoder.h"
-#include "player/sound/sound_engine.h"
 #include "player/sound/spectrum_analyzer.h"
 #include "player/spectrogram.h"
 #include "tools/png_writer.h"
@@ -77,7 +76,7 @@ class ShowAudio final : public AudioEngine {
   explicit ShowAudio(Show& show) : show_(show) {}
 
   void init() override {}
-  AudioStream* open_stream(const char* path, const std::function<bool()>&, bool) override {
+  AudioStream* open_stream(const char* path, const std::function<bool()>&, SoundLength) override {
     std::string error;
     if (!decode_sound_file(path, show_.sound, error)) {
       std::fprintf(stderr, "show_picture: cannot read %s: %s\n", path, error.c_str());
@@ -92,11 +91,11 @@ class ShowAudio final : public AudioEngine {
   }
   const float* spectrum() override {
     if (!show_.playing) return show_.analyzer.silence();
-    const long at = static_cast<long>(show_.now - show_.play_start) * kPlayRate / 1000;
+    const long at = static_cast<long>(show_.now - show_.play_start) * kSampleRate / 1000;
     return show_.analyzer.analyse(show_.sound.samples.data(),
                                   static_cast<long>(show_.sound.samples.size()), at);
   }
-  bool ended(AudioStream*) override { return false; }  // the piece: shown for its 60 seconds
+  bool ended(AudioStream*) override { return false; }  // shown for its 60 seconds
   void close_stream(AudioStream*) override { show_.playing = false; }
   void close() override {}
   const char* open_error() override { return "see above"; }

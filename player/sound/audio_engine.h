@@ -9,6 +9,16 @@ struct AudioStream;  // opaque, owned by the engine
 
 inline constexpr int kSpectrumBands = 512;  // band k covers k * 44100 / 1024 Hz; band 0 is DC
 
+// How much of a sound file plays, and so what the file may be.
+enum class SoundLength {
+  // At most its first 60 seconds; a regular file (the show without arguments,
+  // of plumatide.WAV, always runs 60 seconds).
+  kFirst60Seconds,
+  // All of it, for as long as it lasts; a pipe or a device is read as a
+  // stream too, and "-" is standard input.
+  kWhole,
+};
+
 class AudioEngine {
  public:
   AudioEngine() = default;
@@ -18,14 +28,12 @@ class AudioEngine {
 
   // Prepares playback at 44100 Hz. Failures show up as a stream that will not open.
   virtual void init() = 0;
-  // Opens the named sound file; null when it cannot be opened. With
-  // whole_sound false it is the piece: a regular file, of which at most 60
-  // seconds play. With whole_sound true all of it plays, and it may be a pipe
-  // or a device read as a stream; "-" is standard input. While it waits or
-  // reads it asks keep_going (when set) every few milliseconds, and gives
-  // up, with null, as soon as that says no.
+  // Opens the named sound file, to play as much of it as length says; null
+  // when it cannot be opened. While it waits or reads it asks keep_going
+  // (when set) every few milliseconds, and gives up, with null, as soon as
+  // that says no.
   virtual AudioStream* open_stream(const char* path, const std::function<bool()>& keep_going,
-                                   bool whole_sound) = 0;
+                                   SoundLength length) = 0;
   // Switches the spectrum analysis of what is playing on or off.
   virtual void set_analysis(bool on) = 0;
   // Starts playback, which then runs by itself.

@@ -13,8 +13,8 @@ void FakeAudio::init() {
 }
 
 AudioStream* FakeAudio::open_stream(const char* path, const std::function<bool()>& keep_going,
-                                    bool whole_sound) {
-  record(std::string(whole_sound ? "open whole " : "open ") + path);
+                                    SoundLength length) {
+  record(std::string(length == SoundLength::kWhole ? "open whole " : "open ") + path);
   if (keep_going && !keep_going()) return nullptr;
   return stream_opens ? kStream : nullptr;
 }

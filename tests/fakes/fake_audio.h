@@ -13,12 +13,12 @@ class FakeAudio final : public AudioEngine {
   bool stream_opens = true;
   int ends_after_frames = -1;  // ended() says yes from its (n + 1)-th call on; never when < 0
   int ended_asks = 0;
-  const char* failure = nullptr;  // what stream_error() says once the stream ended
+  const char* failure = nullptr;            // what stream_error() says once the stream ended
   std::vector<std::string>* log = nullptr;  // where calls are recorded, in order
 
   void init() override;
   AudioStream* open_stream(const char* path, const std::function<bool()>& keep_going,
-                           bool whole_sound) override;
+                           SoundLength length) override;
   void set_analysis(bool on) override;
   void play(AudioStream* stream) override;
   const float* spectrum() override;

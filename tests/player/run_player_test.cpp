@@ -124,7 +124,7 @@ TEST_F(RunPlayerTest, EscapeWhileTheFileOpensEndsWithoutTheBox) {
 TEST_F(RunPlayerTest, UserSoundShowsUntilItHasBeenPlayed) {
   clock.step = 20;
   audio.ends_after_frames = 4000;  // longer than the demo's 60 s
-  EXPECT_EQ(run(ShowSound{"mine.flac", true}), 0);
+  EXPECT_EQ(run(ShowSound{"mine.flac", SoundLength::kWhole}), 0);
   const Log want = {"console init", "init",         "open whole mine.flac", "analysis on", "play",
                     "ended",        "analysis off", "close stream",         "close"};
   EXPECT_EQ(calls_without_frames(), want);
@@ -138,7 +138,7 @@ TEST_F(RunPlayerTest, ASoundThatFailsPartWayIsReported) {
   audio.ends_after_frames = 10;
   audio.failure = "Internal psf_fseek() failed.";
   testing::internal::CaptureStderr();
-  EXPECT_EQ(run(ShowSound{"mine\033[31m.flac", true}), kExitNoSound);
+  EXPECT_EQ(run(ShowSound{"mine\033[31m.flac", SoundLength::kWhole}), kExitNoSound);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "player: cannot read mine\\e[31m.flac to its end: Internal psf_fseek() failed.\n");
   const Log want = {"console init", "init",         "open whole mine\033[31m.flac", "analysis on",
@@ -152,7 +152,7 @@ TEST(PlayerCommandLine, ChoosesTheSoundOrSaysWhy) {
     std::vector<std::string> args;
     int status;        // -1: go on
     const char* path;  // the sound chosen, when going on
-    bool is_user_sound;
+    bool whole;  // SoundLength::kWhole
     const char* out_or_err;  // the start of what is printed
   } cases[] = {
       {{}, -1, "plumatide.WAV", false, ""},
@@ -189,7 +189,7 @@ TEST(PlayerCommandLine, ChoosesTheSoundOrSaysWhy) {
     size_t out_size = 0, err_size = 0;
     std::FILE* out = open_memstream(&out_text, &out_size);
     std::FILE* err = open_memstream(&err_text, &err_size);
-    ShowSound sound{nullptr, false};
+    ShowSound sound{nullptr, SoundLength::kFirst60Seconds};
     const int status =
         read_player_command_line(static_cast<int>(args.size()), argv.data(), sound, out, err);
     std::fclose(out);
@@ -204,7 +204,7 @@ TEST(PlayerCommandLine, ChoosesTheSoundOrSaysWhy) {
     }
     if (status != -1) continue;
     EXPECT_STREQ(sound.path, c.path);
-    EXPECT_EQ(sound.is_user_sound, c.is_user_sound);
+    EXPECT_EQ(sound.length == SoundLength::kWhole, c.whole);
   }
 }
 

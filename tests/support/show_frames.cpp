@@ -33,7 +33,7 @@ std::vector<ConsoleFrame> record_show_frames(double seconds, FrameSize size) {
   for (int f = 0; f < count; ++f) {
     const int ms = 10 * f;
     const float* bands = analyzer.analyse(sound.data(), static_cast<long>(sound.size()),
-                                          static_cast<long>(ms) * kPlayRate / 1000);
+                                          static_cast<long>(ms) * kSampleRate / 1000);
     picture.spectrogram.update(bands, static_cast<float>(ms / 1000.0), picture.buffers.scene);
     resolve_frame(picture.buffers, picture.colors, picture.frame, style_marks);
     frames.push_back(picture.frame);
