@@ -61,8 +61,21 @@ PLUMATIDE_CPU_CLONES void fill_row(ColorTable& table, int r, int g, int first) {
 
 }  // namespace
 
+ColorTable ColorTable::all_zero() {
+  ColorTable table;
+  table.ratio.resize(kColorTableSize);
+  table.background.resize(kColorTableSize);
+  table.foreground.resize(kColorTableSize);
+  table.marks.resize(kColorTableSize);
+  return table;
+}
+
 void ColorTable::build() {
   constexpr size_t kEntries = kColorTableSize;
+  ratio.resize(kEntries);
+  background.resize(kEntries);
+  foreground.resize(kEntries);
+  marks.resize(kEntries);
   for (int r = 0; r < 64; ++r) {
     for (int g = 0; g < 64; ++g) fill_row(*this, r, g, r * 4096 + g * 64);
   }

@@ -15,13 +15,15 @@ extern const PaletteColor console_palette[16];
 
 inline constexpr int kColorTableSize = 64 * 64 * 64;
 
-// One entry per colour of a 64-level RGB grid, at R * 4096 + G * 64 + B. All
-// zero until built; constant afterwards.
+// One entry per colour of a 64-level RGB grid, at R * 4096 + G * 64 + B.
+// Constant once built.
 class ColorTable {
  public:
-  ColorTable()
-      : ratio(kColorTableSize), background(kColorTableSize), foreground(kColorTableSize),
-        marks(kColorTableSize) {}
+  // Without entries until built: the program makes its table, 4 MB, only once
+  // the terminal is ready to say that memory ran out.
+  ColorTable() = default;
+  // A table whose every entry is zero, as one that was never built reads.
+  static ColorTable all_zero();
 
   // Fills every entry. Among equal distances the highest palette index wins,
   // for both searches.

@@ -10,7 +10,7 @@ SceneBuffer& scene_buffer = buffers.scene;
 PersistBuffer& persist_buffer = buffers.persist;
 DepthBuffer& depth_buffer = buffers.depth;
 ConsoleFrame console_frame{kShowSize};
-ColorTable color_table;
+ColorTable color_table = ColorTable::all_zero();
 
 void clear_frame() {
   buffers.clear();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 void build_color_table_reference(ColorTable& table) {
+  if (table.ratio.empty()) table = ColorTable::all_zero();
   for (int r = 0; r < 64; ++r) {
     for (int g = 0; g < 64; ++g) {
       for (int b = 0; b < 64; ++b) {
