@@ -333,10 +333,6 @@ TextLayout lay_out_text(std::u32string_view text) {
   return layout;
 }
 
-std::u32string_view score_text() {
-  return kText;
-}
-
 std::span<const Stroke> score_strokes() {
   static const std::vector<Stroke> strokes = lay_out_text(kText).strokes;
   return strokes;

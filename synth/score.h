@@ -9,9 +9,6 @@
 
 #include "synth/stroke_renderer.h"
 
-// The line the score writes.
-std::u32string_view score_text();
-
 // Every stroke of the score, in the order compose_score issues them: glyph by
 // glyph from left to right, each glyph in pen order.
 std::span<const Stroke> score_strokes();

@@ -11,7 +11,6 @@
 
 int16_t* raw_samples = nullptr;
 int64_t sample_count = kSampleCount;  // the piece's, until buffers of another length are allocated
-float stroke_envelope = 0.0f;
 
 namespace {
 
@@ -168,5 +167,4 @@ void render_stroke(float x1, float y1, float x2, float y2) {
       add_block(chirp, plan.first_sample + n0, block, rising);
     }
   }
-  stroke_envelope = 0.0f;
 }

@@ -17,10 +17,6 @@ struct Stroke {
 extern int16_t* raw_samples;
 extern int64_t sample_count;
 
-// Attack envelope, advanced once per written sample and back to 0 whenever
-// render_stroke returns, so each stroke starts its envelope from 0.
-extern float stroke_envelope;
-
 // How a stroke sounds once the plane is turned: its earlier and later end, in
 // seconds and as the rate parameter (600 pi x pitch units, rad/s), and the
 // sample range it writes, already cut at the end of the buffer. sounds is false

@@ -101,10 +101,8 @@ TEST(StrokeRenderer, StrokesThatWriteNothing) {
   };
   for (const Stroke& s : strokes) {
     clear_samples();
-    stroke_envelope = 0.5f;  // whatever it held, it is 0 after the call
     render_stroke(s.x1, s.y1, s.x2, s.y2);
     EXPECT_TRUE(all_zero()) << s.x1 << "," << s.y1 << " " << s.x2 << "," << s.y2;
-    EXPECT_EQ(stroke_envelope, 0.0f);
   }
 }
 
@@ -113,7 +111,6 @@ TEST(StrokeRenderer, EnvelopeStartsAfreshForEveryStroke) {
   const std::vector<int16_t> b_alone = render_alone(b);
   clear_samples();
   render_stroke(a.x1, a.y1, a.x2, a.y2);
-  EXPECT_EQ(stroke_envelope, 0.0f);
   const std::vector<int16_t> a_alone = snapshot();
   render_stroke(b.x1, b.y1, b.x2, b.y2);
   const std::vector<int16_t> both = snapshot();
