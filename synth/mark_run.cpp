@@ -46,7 +46,7 @@ int run_mark(const MarkRequest& r, std::FILE* err) {
     if (!read_song(r.mix, kMostSongSamples, sound, error))
       return fail(err, "cannot read " + quoted_name(r.mix), error);
   } else {
-    sound.rate = r.rate > 0 ? r.rate : 44100;
+    sound.rate = r.rate > 0 ? r.rate : kDefaultRate;
   }
   if (r.high_hz > sound.rate / 2.0) {
     char why[128];

@@ -8,13 +8,9 @@
 #include <span>
 #include <string>
 
+#include "synth/placement_defaults.h"
 #include "synth/stroke_renderer.h"
 
-inline constexpr double kDefaultLowHz = 150.0;
-inline constexpr double kDefaultHighHz = 1950.0;
-inline constexpr double kDefaultColumnSeconds = 0.1;
-inline constexpr double kDefaultPictureSeconds = 10.0;
-inline constexpr double kDefaultContrastDb = 50.0;
 inline constexpr double kDefaultLevelDb = -20.0;
 inline constexpr double kLongestMarkSeconds = 600.0;
 // The most samples a mark may have: 400 MB of floats (10 minutes at 166 kHz).
@@ -38,7 +34,7 @@ struct MarkRequest {
   double contrast_db = kDefaultContrastDb;
   std::string mix;  // a song to write the mark into
   double level_db = kDefaultLevelDb;
-  int rate = 0;  // 0: 44100 Hz, or the song's rate
+  int rate = 0;  // 0: kDefaultRate, or the song's rate
 };
 
 // Seconds of sound for strokes whose last column is last_column: to the end of

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "common/wav_format.h"
+
 // Samples in [-1, 1], frames of `channels` interleaved samples.
 struct Sound {
-  int rate = 44100;
+  int rate = kSampleRate;
   int channels = 1;
   std::vector<float> samples;
 

@@ -12,7 +12,7 @@ struct Stroke {
 };
 
 // sample_count samples (kSampleCount, 60 s, for the piece); sample i sounds at
-// i / 44100 s. Strokes add into it with 16-bit wrap-around. Both are set by
+// i / kSampleRate s. Strokes add into it with 16-bit wrap-around. Both are set by
 // allocate_sample_buffers.
 extern int16_t* raw_samples;
 extern int64_t sample_count;
