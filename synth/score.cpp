@@ -282,6 +282,7 @@ Outline marked_outline(const MarkedLetter& m) {
   return o;
 }
 
+// Built once, on first use (thread-safely), and never changed after.
 const std::map<char32_t, Outline>& font() {
   static const std::map<char32_t, Outline> outlines = [] {
     std::map<char32_t, Outline> f;
@@ -334,10 +335,11 @@ TextLayout lay_out_text(std::u32string_view text) {
 }
 
 std::span<const Stroke> score_strokes() {
+  // Laid out once, on first use (thread-safely), and never changed after.
   static const std::vector<Stroke> strokes = lay_out_text(kText).strokes;
   return strokes;
 }
 
-void compose_score(std::span<const Stroke> strokes) {
-  for (const Stroke& s : strokes) render_stroke(s.x1, s.y1, s.x2, s.y2);
+void compose_score(std::span<const Stroke> strokes, std::span<int16_t> raw_samples) {
+  for (const Stroke& s : strokes) render_stroke(s.x1, s.y1, s.x2, s.y2, raw_samples);
 }

@@ -15,7 +15,7 @@ std::span<const Stroke> score_strokes();
 
 // Renders every stroke of the score (or of another text's layout) into
 // raw_samples, one render_stroke each, in order.
-void compose_score(std::span<const Stroke> strokes = score_strokes());
+void compose_score(std::span<const Stroke> strokes, std::span<int16_t> raw_samples);
 
 // Every character the stroke font draws (the space included), in code order.
 std::u32string font_characters();

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "common/wav_format.h"
+#include "synth/sample_buffers.h"
 
 // Samples in [-1, 1], frames of `channels` interleaved samples.
 struct Sound {
@@ -38,6 +40,10 @@ bool encode_sound(const Sound& sound, SoundFormat format, std::vector<uint8_t>& 
 bool write_sound(const std::string& path, const Sound& sound, std::FILE* stream,
                  std::string& error);
 
+// 16-bit samples as floats in [-1, 1): each divided by 32768.
+std::vector<float> samples_as_floats(std::span<const int16_t> samples);
+
 // The piece's file image (wav_image, already smoothed) written to path: our own
 // WAV bytes for "-" and for a WAV name, else its samples in the named format.
-bool write_piece(const char* path, std::FILE* stream, std::string& error);
+bool write_piece(const char* path, std::FILE* stream, const WavImage& wav_image,
+                 std::string& error);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -143,18 +144,21 @@ int run_synth(std::FILE* out, std::FILE* err, const SynthJob& job) {
 
 int synthesize(std::FILE* out, std::FILE* err, const SynthJob& job) {
   std::string error;
-  if (!allocate_sample_buffers(error, job.samples)) {
+  SampleBuffers buffers;
+  if (!buffers.allocate(error, job.samples)) {
     std::fprintf(err, "synth: cannot allocate the sample buffers: %s\n", error.c_str());
     return 1;
   }
-  fill_wav_header();
+  const std::span<int16_t> raw_samples = buffers.raw_samples();
+  const WavImage& wav_image = buffers.wav_image();
+  fill_wav_header(wav_image);
 
-  compose_score(job.strokes);
+  compose_score(job.strokes, raw_samples);
   say(out, "cannale Mono calculer");
-  smooth_samples();
+  smooth_samples(raw_samples, wav_image);
   say(out, "Calcule terminer");
 
-  if (!write_piece(job.path, job.stream, error)) {
+  if (!write_piece(job.path, job.stream, wav_image, error)) {
     std::fprintf(err, "synth: cannot write \"%s\": %s\n", quote_for_terminal(job.path).c_str(),
                  error.c_str());
     std::fflush(err);
@@ -162,4 +166,13 @@ int synthesize(std::FILE* out, std::FILE* err, const SynthJob& job) {
   }
   say(out, "fichier generer");
   return 0;
+}
+
+std::vector<float> default_sound_samples() {
+  SampleBuffers buffers;
+  std::string error;
+  if (!buffers.allocate(error)) throw std::bad_alloc();
+  compose_score(score_strokes(), buffers.raw_samples());
+  smooth_samples(buffers.raw_samples(), buffers.wav_image());
+  return samples_as_floats(buffers.wav_image().sample_span());
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <span>
+#include <vector>
 
 #include "synth/stroke_renderer.h"
 
@@ -23,10 +24,18 @@ SynthJob piece_job();
 // synthesize. Returns the process exit status.
 int run_synth(std::FILE* out, std::FILE* err, const SynthJob& job = piece_job());
 
-// Renders the strokes, smooths them and writes the file, printing a line
-// after each stage. Returns 0, or 1 with one line on err when the file
-// cannot be written.
+// The whole road of the sound, top to bottom: sample buffers for the job's
+// length, the strokes rendered into their raw samples, smoothed into their
+// WAV image, and the image written; a line after each stage. Returns 0, or 1
+// with one line on err when the buffers cannot be had or the file cannot be
+// written.
 int synthesize(std::FILE* out, std::FILE* err, const SynthJob& job = piece_job());
+
+// The samples of what synth writes without arguments, as the player hears
+// them but without a file: the score rendered and smoothed as synthesize does
+// it, each sample as a float (sample / 32768). For the player's headless show
+// and its benchmarks.
+std::vector<float> default_sound_samples();
 
 // The whole program: reads the command line (see --help), then run_synth.
 // Exit status 0, 1 when the file cannot be written, 2 for a bad command line.

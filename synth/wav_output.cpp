@@ -17,16 +17,9 @@
 #include <ctime>
 
 #include "common/held_signals.h"
-#include "synth/stroke_renderer.h"
 
 static_assert(std::endian::native == std::endian::little,
               "samples are written straight from memory as little-endian");
-
-WavImage wav_image{nullptr, nullptr};
-
-size_t WavImage::size() const {
-  return wav_file_size(sample_count);
-}
 
 namespace {
 
@@ -309,7 +302,7 @@ bool write_into(const char* path, FileBytes bytes, std::string& error, int flags
 
 }  // namespace
 
-void fill_wav_header() {
+void fill_wav_header(const WavImage& wav_image) {
   uint8_t* h = wav_image.header;
   std::memcpy(h + 0, "RIFF", 4);
   put_u32(h + 4, static_cast<uint32_t>(wav_image.size() - 8));
@@ -323,13 +316,16 @@ void fill_wav_header() {
   put_u16(h + 32, 2);                // block alignment: one 16-bit mono frame
   put_u16(h + 34, 16);               // bits per sample
   std::memcpy(h + 36, "data", 4);
-  put_u32(h + 40, static_cast<uint32_t>(2 * sample_count));
+  put_u32(h + 40, static_cast<uint32_t>(2 * wav_image.sample_count));
 }
 
-void smooth_samples() {
+void smooth_samples(std::span<const int16_t> raw_samples, const WavImage& wav_image) {
+  const int16_t* raw = raw_samples.data();
+  const int64_t sample_count =
+      std::min(static_cast<int64_t>(raw_samples.size()), wav_image.sample_count);
   double y = 0.0;
   for (int64_t n = 0; n < sample_count; n += 2) {
-    y = (static_cast<double>(raw_samples[n]) + kFilterKeep * y) / kFilterDivisor;
+    y = (static_cast<double>(raw[n]) + kFilterKeep * y) / kFilterDivisor;
     // In silence y decays towards 0 through subnormal numbers, which cost the
     // processor a hundred times more. Below 1e-300 it cannot change any output:
     // it truncates to 0, and the next non-zero input (at least 1) absorbs 5y
@@ -339,7 +335,8 @@ void smooth_samples() {
   }
 }
 
-bool write_wav(const char* path, std::string& error, WavTempFile temp_file) {
+bool write_wav(const char* path, const WavImage& wav_image, std::string& error,
+               WavTempFile temp_file) {
   return write_file_bytes(path, FileBytes{wav_image.header, wav_image.size()}, error, temp_file);
 }
 
