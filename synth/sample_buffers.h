@@ -9,17 +9,7 @@
 #include <string>
 
 #include "common/wav_format.h"
-
-// The file in one block: the 44-byte header, then the samples. A view: the
-// bytes belong to the SampleBuffers it came from.
-struct WavImage {
-  uint8_t* header = nullptr;   // kWavHeaderSize bytes, followed by the samples
-  int16_t* samples = nullptr;  // sample_count samples, at header + 44
-  int64_t sample_count = 0;
-
-  size_t size() const { return wav_file_size(sample_count); }  // bytes in the file
-  std::span<int16_t> sample_span() const { return {samples, static_cast<size_t>(sample_count)}; }
-};
+#include "synth/wav_image.h"
 
 // Both buffers, mapped zero-filled for a number of samples and unmapped with
 // the object. Sample i of either sounds at i / kSampleRate s.

@@ -11,8 +11,10 @@
 #include "common/terminal_title.h"
 #include "synth/sample_buffers.h"
 #include "synth/score.h"
+#include "synth/smoothing_filter.h"
 #include "synth/sound_output.h"
 #include "synth/stroke_renderer.h"
+#include "synth/wav_image.h"
 #include "synth/wav_output.h"
 #include "synth/window_title.h"
 

@@ -9,32 +9,14 @@
 #include <linux/magic.h>
 #include <unistd.h>
 
-#include <bit>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
 #include "common/held_signals.h"
 
-static_assert(std::endian::native == std::endian::little,
-              "samples are written straight from memory as little-endian");
-
 namespace {
-
-constexpr float kFilterKeep = 5.0f;
-constexpr float kFilterDivisor = 6.0f;
-constexpr double kNegligible = 1e-300;
-
-void put_u32(uint8_t* at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-void put_u16(uint8_t* at, uint16_t v) {
-  at[0] = static_cast<uint8_t>(v);
-  at[1] = static_cast<uint8_t>(v >> 8);
-}
 
 bool write_all(int fd, const uint8_t* data, size_t size) {
   while (size > 0) {
@@ -301,39 +283,6 @@ bool write_into(const char* path, FileBytes bytes, std::string& error, int flags
 }
 
 }  // namespace
-
-void fill_wav_header(const WavImage& wav_image) {
-  uint8_t* h = wav_image.header;
-  std::memcpy(h + 0, "RIFF", 4);
-  put_u32(h + 4, static_cast<uint32_t>(wav_image.size() - 8));
-  std::memcpy(h + 8, "WAVE", 4);
-  std::memcpy(h + 12, "fmt ", 4);
-  put_u32(h + 16, 16);               // fmt chunk size
-  put_u16(h + 20, 1);                // integer PCM
-  put_u16(h + 22, 1);                // one channel
-  put_u32(h + 24, kSampleRate);      // samples per second
-  put_u32(h + 28, kSampleRate * 2);  // bytes per second
-  put_u16(h + 32, 2);                // block alignment: one 16-bit mono frame
-  put_u16(h + 34, 16);               // bits per sample
-  std::memcpy(h + 36, "data", 4);
-  put_u32(h + 40, static_cast<uint32_t>(2 * wav_image.sample_count));
-}
-
-void smooth_samples(std::span<const int16_t> raw_samples, const WavImage& wav_image) {
-  const int16_t* raw = raw_samples.data();
-  const int64_t sample_count =
-      std::min(static_cast<int64_t>(raw_samples.size()), wav_image.sample_count);
-  double y = 0.0;
-  for (int64_t n = 0; n < sample_count; n += 2) {
-    y = (static_cast<double>(raw[n]) + kFilterKeep * y) / kFilterDivisor;
-    // In silence y decays towards 0 through subnormal numbers, which cost the
-    // processor a hundred times more. Below 1e-300 it cannot change any output:
-    // it truncates to 0, and the next non-zero input (at least 1) absorbs 5y
-    // whole when it is added. So it is set to 0 there, with identical results.
-    if (std::fabs(y) < kNegligible) y = 0.0;
-    wav_image.samples[n] = static_cast<int16_t>(y);  // truncates toward zero; |y| <= 32768
-  }
-}
 
 bool write_wav(const char* path, const WavImage& wav_image, std::string& error,
                WavTempFile temp_file) {

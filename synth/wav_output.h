@@ -1,22 +1,12 @@
-// The in-memory image of plumatide.WAV, the smoothing filter that fills its
-// samples, and the writer.
+// Writing a file without ever leaving it partial or damaged: the WAV image of
+// synth's run, or any encoded sound.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 
-#include "common/wav_format.h"
-#include "synth/sample_buffers.h"
-
-// Stores the 13 header fields (RIFF/WAVE, PCM, mono, kSampleRate Hz, 16-bit)
-// for wav_image.sample_count samples.
-void fill_wav_header(const WavImage& wav_image);
-
-// One-pole low-pass y <- (x + 5y) / 6 over the even samples of raw_samples
-// into wav_image.samples (both of wav_image.sample_count samples). The odd
-// samples are left untouched (zero).
-void smooth_samples(std::span<const int16_t> raw_samples, const WavImage& wav_image);
+#include "synth/wav_image.h"
 
 // How the new file is kept out of sight until it is whole.
 enum class WavTempFile {
@@ -24,10 +14,10 @@ enum class WavTempFile {
   kNamed,    // a named temporary file: what filesystems without unnamed files get
 };
 
-// Writes wav_image (header and samples) to path, replacing an existing file the way opening it for
-// writing would, but never leaving it partial or damaged: the new file is
-// written out of sight in the same directory and renamed over path only after a
-// complete write and close. A symlink at path is followed and its target
+// Writes wav_image (header and samples) to path, replacing an existing file the
+// way opening it for writing would, but never leaving it partial or damaged:
+// the new file is written out of sight in the same directory and renamed over
+// path only after a complete write and close. A symlink at path is followed and its target
 // replaced (the link stays a link); the replaced file's mode (and owner, where
 // permitted) is kept. Where the directory does not allow a new file but the
 // existing file is writable, the file is rewritten in place after its whole

@@ -13,8 +13,8 @@
 
 #include "synth/sample_buffers.h"
 #include "synth/score.h"
+#include "synth/smoothing_filter.h"
 #include "synth/stroke_renderer.h"
-#include "synth/wav_output.h"
 
 namespace {
 

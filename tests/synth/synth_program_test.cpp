@@ -14,8 +14,8 @@
 
 #include "support/temp_dir.h"
 #include "synth/sample_buffers.h"
+#include "synth/smoothing_filter.h"
 #include "synth/stroke_renderer.h"
-#include "synth/wav_output.h"
 
 namespace fs = std::filesystem;
 
