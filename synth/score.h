@@ -17,13 +17,6 @@ std::span<const Stroke> score_strokes();
 // raw_samples, one render_stroke each, in order.
 void compose_score(std::span<const Stroke> strokes, std::span<int16_t> raw_samples);
 
-// Every character the stroke font draws (the space included), in code order.
-std::u32string font_characters();
-
-// The position of the first character of text that the font has no glyph
-// for, or npos when it draws them all.
-size_t find_missing_glyph(std::u32string_view text);
-
 // A line of text laid out as the score's is: the first glyph at column 1, the
 // next one 2 columns after the last column of the previous one, and the first
 // glyph of a word 5 columns after. Every character must have a glyph.

@@ -14,6 +14,7 @@
 #include "common/wav_format.h"
 #include "synth/mark_run.h"
 #include "synth/score.h"
+#include "synth/stroke_font.h"
 #include "synth/synth_program.h"
 #include "synth/text_input.h"
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "synth/stroke_font.h"
+
 namespace {
 
 bool same_stroke(const Stroke& a, const Stroke& b) {
