@@ -1,4 +1,5 @@
-// The piece: one line of text, drawn with a stroke font on the score plane.
+// The score: the line of text synth draws without arguments, laid out with the
+// stroke font on the score plane; and the layout of any other line.
 #pragma once
 
 #include <cstddef>

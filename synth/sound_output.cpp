@@ -159,8 +159,8 @@ std::vector<float> samples_as_floats(std::span<const int16_t> samples) {
   return floats;
 }
 
-bool write_piece(const char* path, std::FILE* stream, const WavImage& wav_image,
-                 std::string& error) {
+bool write_wav_image(const char* path, std::FILE* stream, const WavImage& wav_image,
+                     std::string& error) {
   const std::string name = path;
   const SoundFormat format = format_for_name(name);
   if (name == "-")

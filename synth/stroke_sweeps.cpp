@@ -10,7 +10,7 @@ namespace {
 constexpr double kPitchOrigin = 15.0;  // the row of pitch 0
 constexpr double kLowRow = 14.0;       // sounds at low_hz
 constexpr double kHighRow = 2.0;       // sounds at high_hz
-constexpr double kSkewPerRow = 0.1;    // columns of delay per pitch unit, as the piece's turn
+constexpr double kSkewPerRow = 0.1;    // columns of delay per pitch unit, as the renderer's turn
 // The renderer's attack, e <- (40 e + 1) / 41 per sample at kSampleRate, as a
 // time constant so that it lasts as long at any rate.
 const double kAttackPerSecond = -std::log(40.0 / 41.0) * kSampleRate;

@@ -30,7 +30,7 @@ void say(std::FILE* out, const char* line) {
 
 }  // namespace
 
-SynthJob piece_job() {
+SynthJob default_job() {
   return SynthJob{score_strokes(), kSampleCount, kWavFileName, stdout};
 }
 
@@ -65,7 +65,7 @@ int synthesize(std::FILE* out, std::FILE* err, const SynthJob& job) {
   smooth_samples(raw_samples, wav_image);
   say(out, "Calcule terminer");
 
-  if (!write_piece(job.path, job.stream, wav_image, error)) {
+  if (!write_wav_image(job.path, job.stream, wav_image, error)) {
     std::fprintf(err, "synth: cannot write \"%s\": %s\n", quote_for_terminal(job.path).c_str(),
                  error.c_str());
     std::fflush(err);

@@ -67,7 +67,7 @@ TEST(Score, SumDoesNotDependOnOrderAndStaysFarFromTheLimit) {
   int peak = 0;
   for (int16_t v : in_order) peak = std::max(peak, std::abs(static_cast<int>(v)));
   EXPECT_GT(peak, 1000);
-  EXPECT_LT(peak, 9000);  // so the 16-bit wrap-around never happens in the piece
+  EXPECT_LT(peak, 9000);  // so the 16-bit wrap-around never happens in the score
 }
 
 // Where a glyph's strokes reach, drawn alone: columns from the glyph's first

@@ -161,9 +161,9 @@ uint32_t u32_at(const std::string& file, size_t at) {
   return v;
 }
 
-// The piece streamed: its file image byte for byte on stdout, its five lines
+// The default sound streamed: its file image byte for byte on stdout, its five lines
 // on stderr; -q leaves the lines out; in FLAC it holds the same samples.
-TEST(Synth, ThePieceDownAPipeAndQuiet) {
+TEST(Synth, TheDefaultSoundDownAPipeAndQuiet) {
   TempDir tmp;
   const fs::path dir = tmp / "run";
   fs::create_directory(dir);
