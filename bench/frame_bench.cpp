@@ -36,7 +36,6 @@ void reset_show() {
   spectrogram_image = SpectrogramImage{};
   persist_buffer = PersistBuffer{};
   last_step = 0;
-  audio.install();
 }
 
 // One frame at show time t: the parts selected by the flags.
@@ -53,9 +52,9 @@ struct Frame {
       const std::vector<float>& s = show_sound();
       const float* bands =
           analyzer.analyse(s.data(), static_cast<long>(s.size()), static_cast<long>(t * 44100));
-      std::copy(bands, bands + kSpectrumBands, audio.spectrum);
+      std::copy(bands, bands + kSpectrumBands, audio.bands);
     }
-    update_spectrogram(t);
+    update_spectrogram(t, audio);
     resolve_frame(style_marks);
     if (encode) {
       benchmark::DoNotOptimize(encode_frame(&shown, console_frame, EncodeArea{}, bytes.data()));
@@ -84,7 +83,7 @@ void BM_SpectrumAlone(benchmark::State& state) {
 
 void BM_ScrollResolveWorst(benchmark::State& state) {
   reset_show();
-  for (int k = 0; k < kSpectrumBands; ++k) audio.spectrum[k] = (k % 37) / (37 * 30.0f);
+  for (int k = 0; k < kSpectrumBands; ++k) audio.bands[k] = (k % 37) / (37 * 30.0f);
   Frame frame;
   for (auto _ : state) frame.run(false, false, 0.02f);
 }

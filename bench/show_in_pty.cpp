@@ -67,9 +67,9 @@ int main() {
   if (pid == 0) {
     close(report[0]);
     use_console_device(&kCounting);
-    use_audio_engine(sound_engine());
     use_clock(monotonic_clock());
-    const int status = run_player();
+    SoundEngine audio;
+    const int status = run_player(audio);
     console_device().close();
     if (write(report[1], &counts, sizeof counts) != sizeof counts) return 1;
     return status;

@@ -7,14 +7,13 @@
 #include <string>
 
 #include "player/sound/sound_decoder.h"
-#include "player/sound/sound_engine.h"
 #include "player/sound/spectrum_analyzer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DecodedSound sound;
   std::string error;
   if (!decode_sound_memory(data, size, sound, error)) return 0;
-  if (sound.samples.size() > static_cast<size_t>(kShowSamples))
+  if (sound.samples.size() > static_cast<size_t>(kSampleCount))
     std::abort();  // more than the show plays
   static SpectrumAnalyzer analyzer(kSpectrumGain);
   const long count = static_cast<long>(sound.samples.size());

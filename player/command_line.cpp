@@ -68,7 +68,7 @@ int read_player_command_line(int argc, char** argv, ShowSound& sound, std::FILE*
       std::fputs("player: the file name is empty\n", err);
       return try_help(err);
     }
-    sound = ShowSound{argv[::optind], true};
+    sound = ShowSound{argv[::optind], SoundLength::kWhole};
   }
   return -1;
 }

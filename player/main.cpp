@@ -12,6 +12,7 @@
 #include "player/clock.h"
 #include "player/run_player.h"
 #include "player/sound/sound_engine.h"
+#include "player/sound/thread_start.h"
 #include "player/terminal/terminal_console.h"
 
 int main(int argc, char** argv) {
@@ -26,7 +27,8 @@ int main(int argc, char** argv) {
   ShowSound sound;
   const int done = read_player_command_line(argc, argv, sound, stdout, stderr);
   if (done >= 0) return done;
-  if (sound.whole_sound && std::strcmp(sound.path, "-") == 0 && (closed & 1u) != 0) {
+  if (sound.length == SoundLength::kWhole && std::strcmp(sound.path, "-") == 0 &&
+      (closed & 1u) != 0) {
     std::fputs("player: cannot read a sound from standard input: it is closed\n", stderr);
     return 1;
   }
@@ -40,7 +42,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   use_console_device(terminal_console());
-  use_audio_engine(sound_engine());
   use_clock(monotonic_clock());
   // An exception that escapes anywhere (a thread included): the terminal
   // first, then a word of what happened.
@@ -49,9 +50,10 @@ int main(int argc, char** argv) {
     std::fputs("player: ended by an unexpected error\n", stderr);
     std::abort();
   });
+  SoundEngine audio;
   int status;
   try {
-    status = run_player(sound);
+    status = run_player(audio, sound);
   } catch (const std::bad_alloc&) {
     console_device().close();
     std::fputs("player: out of memory\n", stderr);
@@ -67,7 +69,7 @@ int main(int argc, char** argv) {
     std::fputs("player: the terminal hung up\n", stderr);
     return 1;
   }
-  if (const char* why = status == 0 ? sound_silent_reason() : nullptr)
+  if (const char* why = status == 0 ? audio.silent_reason() : nullptr)
     std::fprintf(stderr, "player: the sound was silent: %s\n", quote_for_terminal(why).c_str());
   return status;
 }

@@ -38,16 +38,15 @@ bool keep_opening() {
 
 }  // namespace
 
-int run_player(const ShowSound& sound) {
+int run_player(AudioEngine& audio, const ShowSound& sound) {
   const ConsoleDevice& console = console_device();
-  const AudioEngine& audio = audio_engine();
   const Clock& clock = clock_source();
 
   escape_while_opening = false;
   console.init();
   build_color_table();
   audio.init();
-  AudioStream* stream = audio.open_stream(sound.path, keep_opening, sound.whole_sound);
+  AudioStream* stream = audio.open_stream(sound.path, keep_opening, sound.length);
   if (stream == nullptr && escape_while_opening) return 0;
   if (stream == nullptr) {
     console.message_box(kBoxCaption, kBoxText);
@@ -55,7 +54,7 @@ int run_player(const ShowSound& sound) {
     std::fprintf(stderr, "%s: %s\n", kBoxCaption, kBoxText);
     // The name and the library's reason are shown with their control characters escaped.
     const std::string why = quote_for_terminal(audio.open_error());
-    if (!sound.whole_sound)
+    if (sound.length == SoundLength::kFirst60Seconds)
       std::fprintf(stderr, "player: cannot open %s: %s; synth writes it\n", sound.path,
                    why.c_str());
     else if (std::strcmp(sound.path, "-") == 0)
@@ -73,12 +72,12 @@ int run_player(const ShowSound& sound) {
   float t;
   do {
     t = static_cast<float>((static_cast<double>(clock.now_ms()) - start) / 1000.0);
-    update_spectrogram(t);
+    update_spectrogram(t, audio);
     resolve_frame(style_marks);
     if (console.present()) return 0;  // Escape: at once, after this frame
     // The piece shows for 60 seconds whatever the file holds; a sound of
     // one's own for as long as it plays.
-  } while (sound.whole_sound ? !audio.ended(stream) : t < kShowSeconds);
+  } while (sound.length == SoundLength::kWhole ? !audio.ended(stream) : t < kShowSeconds);
 
   // A sound that could not be read to its end is not a show that went well.
   const char* failed = audio.stream_error(stream);

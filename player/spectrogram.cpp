@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "player/sound/audio_engine.h"
-
 SpectrogramImage spectrogram_image;
 float last_step = 0.0f;
 
@@ -46,8 +44,8 @@ void add_column(const float* spectrum, float t) {
 
 }  // namespace
 
-void update_spectrogram(float t) {
-  const float* spectrum = audio_engine().spectrum();
+void update_spectrogram(float t, AudioEngine& audio) {
+  const float* spectrum = audio.spectrum();
   const float a = static_cast<float>(std::floor(static_cast<double>(t) * kStepsPerSecond));
   if (a > last_step) {
     // Every step that is due enters, however few frames there were (a slow

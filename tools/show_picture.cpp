@@ -19,7 +19,6 @@
 #include "player/run_player.h"
 #include "player/sound/audio_engine.h"
 #include "player/sound/sound_decoder.h"
-#include "player/sound/sound_engine.h"
 #include "player/sound/spectrum_analyzer.h"
 #include "player/spectrogram.h"
 #include "tools/png_writer.h"
@@ -72,32 +71,40 @@ struct Show {
 
 Show show;
 
-const AudioEngine kAudio{
-    [] {},
-    [](const char* path, bool (*)(), bool) -> AudioStream* {
-      std::string error;
-      if (!decode_sound_file(path, show.sound, error)) {
-        std::fprintf(stderr, "show_picture: cannot read %s: %s\n", path, error.c_str());
-        return nullptr;
-      }
-      return reinterpret_cast<AudioStream*>(&show);
-    },
-    [](bool) {},
-    [](AudioStream*) {
-      show.playing = true;
-      show.play_start = show.now;
-    },
-    []() -> const float* {
-      if (!show.playing) return show.analyzer.silence();
-      const long at = static_cast<long>(show.now - show.play_start) * kPlayRate / 1000;
-      return show.analyzer.analyse(show.sound.samples.data(),
-                                   static_cast<long>(show.sound.samples.size()), at);
-    },
-    [](AudioStream*) { return false; },  // the piece: shown for its 60 seconds
-    [](AudioStream*) { show.playing = false; },
-    [] {},
-    []() -> const char* { return "see above"; },
-    [](AudioStream*) -> const char* { return nullptr; },
+// The sound of the show decoded whole, and its spectrum at the scripted
+// clock's time since play.
+class ShowAudio final : public AudioEngine {
+ public:
+  explicit ShowAudio(Show& show) : show_(show) {}
+
+  void init() override {}
+  AudioStream* open_stream(const char* path, const std::function<bool()>&, SoundLength) override {
+    std::string error;
+    if (!decode_sound_file(path, show_.sound, error)) {
+      std::fprintf(stderr, "show_picture: cannot read %s: %s\n", path, error.c_str());
+      return nullptr;
+    }
+    return reinterpret_cast<AudioStream*>(&show_);
+  }
+  void set_analysis(bool) override {}
+  void play(AudioStream*) override {
+    show_.playing = true;
+    show_.play_start = show_.now;
+  }
+  const float* spectrum() override {
+    if (!show_.playing) return show_.analyzer.silence();
+    const long at = static_cast<long>(show_.now - show_.play_start) * kSampleRate / 1000;
+    return show_.analyzer.analyse(show_.sound.samples.data(),
+                                  static_cast<long>(show_.sound.samples.size()), at);
+  }
+  bool ended(AudioStream*) override { return false; }  // shown for its 60 seconds
+  void close_stream(AudioStream*) override { show_.playing = false; }
+  void close() override {}
+  const char* open_error() override { return "see above"; }
+  const char* stream_error(AudioStream*) override { return nullptr; }
+
+ private:
+  Show& show_;
 };
 
 const Clock kClock{[] {
@@ -151,10 +158,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   show.step_ms = static_cast<uint32_t>(1000 / fps);
-  use_audio_engine(&kAudio);
   use_clock(&kClock);
   use_console_device(&kConsole);
-  if (run_player() != 0) return 1;
+  ShowAudio audio(show);
+  if (run_player(audio) != 0) return 1;
 
   // Strips of 750 columns (15 s), each cell 2 x 4 pixels, stacked with a gap.
   constexpr int kStrip = 750, kCellW = 2, kCellH = 4, kGap = 8;

@@ -94,7 +94,7 @@ struct SoundReader::Impl {
   SNDFILE* file = nullptr;
   SF_INFO info{};
   MemoryFile memory{};
-  SDL_AudioStream* resampler = nullptr;  // null when the file is at kPlayRate
+  SDL_AudioStream* resampler = nullptr;  // null when the file is at kSampleRate
   std::vector<float> frames;             // kChunkFrames interleaved frames
   std::vector<float> mono;               // what the last read of the file gave
   sf_count_t mono_frames = kChunkFrames;  // frames read at a time when resampling
@@ -126,8 +126,9 @@ struct SoundReader::Impl {
               std::to_string(kMinRate) + " to " + std::to_string(kMaxRate) + " Hz are read";
       return false;
     }
-    if (info.samplerate != kPlayRate) {
-      resampler = SDL_NewAudioStream(AUDIO_F32SYS, 1, info.samplerate, AUDIO_F32SYS, 1, kPlayRate);
+    if (info.samplerate != kSampleRate) {
+      resampler =
+          SDL_NewAudioStream(AUDIO_F32SYS, 1, info.samplerate, AUDIO_F32SYS, 1, kSampleRate);
       if (resampler == nullptr) {
         error = SDL_GetError();
         return false;
@@ -138,7 +139,8 @@ struct SoundReader::Impl {
     // What one piece becomes at the play rate stays near kChunkFrames however
     // low the file's rate: at 1 Hz a piece of 4096 frames would become 180
     // million samples, and the resampler would want gigabytes for them.
-    mono_frames = std::clamp<sf_count_t>(kChunkFrames * info.samplerate / kPlayRate, 1, kChunkFrames);
+    mono_frames =
+        std::clamp<sf_count_t>(kChunkFrames * info.samplerate / kSampleRate, 1, kChunkFrames);
     return true;
   }
 
@@ -266,16 +268,16 @@ namespace {
 
 // Reads the first 60 seconds whole, a piece at a time so that it can be stopped.
 bool read_whole(SoundReader& reader, DecodedSound& out, std::string& error,
-                bool (*keep_going)()) {
+                const std::function<bool()>& keep_going) {
   out.samples.clear();
   constexpr size_t kPiece = 1 << 14;
-  while (out.samples.size() < static_cast<size_t>(kShowSamples)) {
+  while (out.samples.size() < static_cast<size_t>(kSampleCount)) {
     if (keep_going != nullptr && !keep_going()) {
       error = "interrupted";
       return false;
     }
     const size_t at = out.samples.size();
-    out.samples.resize(std::min(at + kPiece, static_cast<size_t>(kShowSamples)));
+    out.samples.resize(std::min(at + kPiece, static_cast<size_t>(kSampleCount)));
     const size_t got = reader.read(out.samples.data() + at, out.samples.size() - at);
     out.samples.resize(at + got);
     if (got == 0) break;
@@ -290,7 +292,7 @@ bool read_whole(SoundReader& reader, DecodedSound& out, std::string& error,
 }  // namespace
 
 bool decode_sound_file(const char* path, DecodedSound& out, std::string& error,
-                       bool (*keep_going)()) {
+                       const std::function<bool()>& keep_going) {
   SoundReader reader;
   return reader.open_file(path, false, error, keep_going) &&
          read_whole(reader, out, error, keep_going);

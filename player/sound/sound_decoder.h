@@ -1,6 +1,6 @@
 // Reads a sound file into what the player plays and analyses: mono float
-// samples at 44100 Hz, piece by piece, or whole (at most the 60 seconds that
-// the piece plays) for the tools and tests.
+// samples at 44100 Hz, piece by piece, or whole (at most its first 60
+// seconds) for the tools and tests.
 #pragma once
 
 #include <cstddef>
@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
-inline constexpr int kPlayRate = 44100;
-inline constexpr int kShowSamples = 60 * kPlayRate;
+#include "common/wav_format.h"
 
 // A sound read as a stream: any format and rate libsndfile reads, mixed down
 // to mono (channels averaged), clamped to [-1, 1] (non-finite samples are 0)
-// and converted to kPlayRate.
+// and converted to kSampleRate.
 class SoundReader {
  public:
   SoundReader();
@@ -47,16 +46,15 @@ class SoundReader {
 };
 
 struct DecodedSound {
-  std::vector<float> samples;  // mono, kPlayRate per second, at most kShowSamples
+  std::vector<float> samples;  // mono, kSampleRate per second, at most kSampleCount
 };
 
 // The first 60 seconds of a regular file, read whole. False, with the
 // reason, when the file cannot be opened or is not a sound file.
-// keep_going, when not null, is asked between pieces (every few
-// milliseconds); when it says no, decoding stops with false and the error
-// "interrupted".
+// keep_going, when set, is asked between pieces (every few milliseconds);
+// when it says no, decoding stops with false and the error "interrupted".
 bool decode_sound_file(const char* path, DecodedSound& out, std::string& error,
-                       bool (*keep_going)() = nullptr);
+                       const std::function<bool()>& keep_going = nullptr);
 
 // From bytes in memory (the same decoding, for tests and fuzzing).
 bool decode_sound_memory(const uint8_t* data, size_t size, DecodedSound& out, std::string& error);

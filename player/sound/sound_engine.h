@@ -1,29 +1,45 @@
-// The real audio engine: libsndfile decodes, SDL2 plays (through its dummy
-// driver, in real time and silently, when no sound device opens), KissFFT
-// analyses what is being handed to the output.
+// The real audio engine: libsndfile decodes on a thread of the sound's own,
+// SDL2 plays (through its dummy driver, in real time and silently, when no
+// sound device opens), KissFFT analyses what is being handed to the output.
 #pragma once
 
-#include <stdexcept>
+#include <memory>
+#include <string>
 
 #include "player/sound/audio_engine.h"
+#include "player/sound/sdl_output.h"
 
-// The sound's thread could not be started: the system's limit of threads or
-// processes was reached (no room for its stack is std::bad_alloc instead).
-class ThreadStartError : public std::runtime_error {
+class SpectrumAnalyzer;
+
+class SoundEngine final : public AudioEngine {
  public:
-  using std::runtime_error::runtime_error;
+  SoundEngine();
+  ~SoundEngine() override;
+
+  void init() override;
+  AudioStream* open_stream(const char* path, const std::function<bool()>& keep_going,
+                           SoundLength length) override;
+  void set_analysis(bool on) override;
+  void play(AudioStream* stream) override;
+  const float* spectrum() override;
+  bool ended(AudioStream* stream) override;
+  void close_stream(AudioStream* stream) override;
+  void close() override;
+  const char* open_error() override;
+  const char* stream_error(AudioStream* stream) override;
+
+  // Why the show was silent (no sound device or driver, whatever
+  // SDL_AUDIODRIVER asked for; or it asked for none), or null when the sound
+  // played.
+  const char* silent_reason() const;
+
+ private:
+  bool sdl_ready_ = false;
+  SdlOutput output_;
+  AudioStream* playing_ = nullptr;
+  bool analysis_ = false;
+  std::unique_ptr<SpectrumAnalyzer> analyzer_;
+  std::string silent_reason_;     // why the show is silent, or empty when it is not
+  std::string no_output_reason_;  // why nothing at all can play, not even silently, or empty
+  std::string last_open_error_;
 };
-
-// The spectrum's scale: a sine of amplitude A reads 1.4 A. Measured over the
-// whole show (tools/show_picture): at 1.0 the cells that the strokes light
-// read 0.21 at the median, 0.47 at the 90th and 0.71 at the 99th percentile
-// once the scroller's gain of 30 is applied, so the picture stayed dim and the
-// short vertical strokes nearly vanished. At 1.4 the brightest 1% reach 1.0;
-// the rest stay inside [0, 1], where the console can show them.
-inline constexpr float kSpectrumGain = 1.4f;
-
-const AudioEngine* sound_engine();
-
-// Why the show was silent (no sound device or driver, whatever SDL_AUDIODRIVER
-// asked for; or it asked for none), or null when the sound played.
-const char* sound_silent_reason();

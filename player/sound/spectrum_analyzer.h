@@ -8,6 +8,14 @@
 
 #include "player/sound/audio_engine.h"
 
+// The spectrum's scale: a sine of amplitude A reads 1.4 A. Measured over the
+// whole show (tools/show_picture): at 1.0 the cells that the strokes light
+// read 0.21 at the median, 0.47 at the 90th and 0.71 at the 99th percentile
+// once the scroller's gain of 30 is applied, so the picture stayed dim and the
+// short vertical strokes nearly vanished. At 1.4 the brightest 1% reach 1.0;
+// the rest stay inside [0, 1], where the console can show them.
+inline constexpr float kSpectrumGain = 1.4f;
+
 class SpectrumAnalyzer {
  public:
   static constexpr int kWindow = 1024;

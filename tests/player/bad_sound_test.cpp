@@ -38,13 +38,14 @@ ChildResult open_in_child(const fs::path& path, bool unprivileged) {
   if (pid == 0) {
     alarm(30);  // a hang ends the child by SIGALRM, and fails the test
     if (unprivileged && geteuid() == 0 && setuid(65534) != 0) _exit(97);
-    AudioStream* stream = sound_engine()->open_stream(path.c_str(), nullptr, false);
+    SoundEngine engine;
+    AudioStream* stream = engine.open_stream(path.c_str(), nullptr, SoundLength::kFirst60Seconds);
     if (stream == nullptr) _exit(kRefused);
-    sound_engine()->close_stream(stream);
+    engine.close_stream(stream);
     DecodedSound sound;
     std::string error;
     if (!decode_sound_file(path.c_str(), sound, error)) _exit(98);  // the engine opened it
-    if (sound.samples.size() > static_cast<size_t>(kShowSamples)) _exit(99);
+    if (sound.samples.size() > static_cast<size_t>(kSampleCount)) _exit(99);
     SpectrumAnalyzer analyzer(kSpectrumGain);
     const long n = static_cast<long>(sound.samples.size());
     for (long at : {0L, 700L, n / 3, n, n + 500}) {

@@ -22,7 +22,6 @@ class RunPlayerTest : public ::testing::Test {
     last_step = 0.0f;
     audio.log = &log;
     console.log = &log;
-    audio.install();
     console.install();
     clock.install();
   }
@@ -42,7 +41,7 @@ class RunPlayerTest : public ::testing::Test {
 
 TEST_F(RunPlayerTest, StartsPlaysAndShutsDownInOrder) {
   clock.step = 20;
-  EXPECT_EQ(run_player(), 0);
+  EXPECT_EQ(run_player(audio), 0);
   const Log want = {"console init", "init",         "open plumatide.WAV", "analysis on",
                     "play",         "analysis off", "close stream",       "close"};
   EXPECT_EQ(calls_without_frames(), want);
@@ -53,14 +52,14 @@ TEST_F(RunPlayerTest, StartsPlaysAndShutsDownInOrder) {
 
 TEST_F(RunPlayerTest, FirstColumnAppearsAtThirtyMillisecondsNotTwenty) {
   clock.step = 10;
-  for (float& b : audio.spectrum) b = 0.01f;
+  for (float& b : audio.bands) b = 0.01f;
   std::vector<bool> lit;
   console.on_present = [&] {
     lit.push_back(spectrogram_image.at(79, 10)[0] != 0 || spectrogram_image.at(79, 10)[1] != 0 ||
                   spectrogram_image.at(79, 10)[2] != 0);
   };
   console.escape_at_present = 4;  // t = 0.01, 0.02, 0.03, 0.04
-  EXPECT_EQ(run_player(), 0);
+  EXPECT_EQ(run_player(audio), 0);
   EXPECT_EQ(lit, (std::vector<bool>{false, false, true, true}));
 }
 
@@ -68,7 +67,7 @@ TEST_F(RunPlayerTest, FirstColumnAppearsAtThirtyMillisecondsNotTwenty) {
 // so the picture keeps the sound's time instead of scrolling at a third of it.
 TEST_F(RunPlayerTest, SlowFramesStillScrollAColumnPerFiftiethOfASecond) {
   clock.step = 60;
-  for (float& b : audio.spectrum) b = 0.01f;
+  for (float& b : audio.bands) b = 0.01f;
   std::vector<int> columns;
   console.on_present = [&] {
     int lit = 0;
@@ -79,7 +78,7 @@ TEST_F(RunPlayerTest, SlowFramesStillScrollAColumnPerFiftiethOfASecond) {
     columns.push_back(lit);
   };
   console.escape_at_present = 5;  // t = 0.06 .. 0.30
-  EXPECT_EQ(run_player(), 0);
+  EXPECT_EQ(run_player(audio), 0);
   // floor(50 t) of t as a float: 0.06 lies just below 0.06, and so on; frame by
   // frame, one column a frame, it would have been 1, 2, 3, 4, 5.
   EXPECT_EQ(columns, (std::vector<int>{2, 5, 9, 11, 15}));
@@ -87,7 +86,7 @@ TEST_F(RunPlayerTest, SlowFramesStillScrollAColumnPerFiftiethOfASecond) {
 
 TEST_F(RunPlayerTest, EscapeInTheFirstPassDrawsItAndMakesNoShutdownCall) {
   console.escape_at_present = 1;
-  EXPECT_EQ(run_player(), 0);
+  EXPECT_EQ(run_player(audio), 0);
   const Log want = {"console init", "init", "open plumatide.WAV", "analysis on", "play"};
   EXPECT_EQ(calls_without_frames(), want);
   EXPECT_EQ(console.presents, 1);
@@ -95,7 +94,7 @@ TEST_F(RunPlayerTest, EscapeInTheFirstPassDrawsItAndMakesNoShutdownCall) {
 
 TEST_F(RunPlayerTest, MissingSoundShowsTheBoxAndDrawsNoFrame) {
   audio.stream_opens = false;
-  EXPECT_EQ(run_player(), kExitNoSound);
+  EXPECT_EQ(run_player(audio), kExitNoSound);
   const Log want = {"console init", "init", "open plumatide.WAV", "message box", "console close"};
   EXPECT_EQ(log, want);
   EXPECT_EQ(console.box_caption, "Incorrect fmod.DLL");
@@ -106,7 +105,7 @@ TEST_F(RunPlayerTest, ClockOneHourIntoUptimeStillEndsAfterSixtySeconds) {
   // Start times are held as floats: at 2^24 ms and beyond they round.
   clock.start = (1u << 24) + 1;
   clock.step = 40;
-  EXPECT_EQ(run_player(), 0);
+  EXPECT_EQ(run_player(audio), 0);
   EXPECT_NEAR(console.presents, 1500, 1);
 }
 
@@ -114,7 +113,7 @@ TEST_F(RunPlayerTest, ClockOneHourIntoUptimeStillEndsAfterSixtySeconds) {
 // show: no box, no frame, exit 0.
 TEST_F(RunPlayerTest, EscapeWhileTheFileOpensEndsWithoutTheBox) {
   console.escape_while_opening = true;
-  EXPECT_EQ(run_player(), 0);
+  EXPECT_EQ(run_player(audio), 0);
   EXPECT_EQ(console.presents, 0);
   EXPECT_EQ(console.box_caption, "");
   const Log want = {"console init", "init", "open plumatide.WAV"};
@@ -126,7 +125,7 @@ TEST_F(RunPlayerTest, EscapeWhileTheFileOpensEndsWithoutTheBox) {
 TEST_F(RunPlayerTest, OwnSoundShowsUntilItHasBeenPlayed) {
   clock.step = 20;
   audio.ends_after_frames = 4000;  // longer than the piece's 60 s
-  EXPECT_EQ(run_player(ShowSound{"mine.flac", true}), 0);
+  EXPECT_EQ(run_player(audio, ShowSound{"mine.flac", SoundLength::kWhole}), 0);
   const Log want = {"console init", "init",         "open whole mine.flac", "analysis on", "play",
                     "ended",        "analysis off", "close stream",         "close"};
   EXPECT_EQ(calls_without_frames(), want);
@@ -138,9 +137,9 @@ TEST_F(RunPlayerTest, OwnSoundShowsUntilItHasBeenPlayed) {
 TEST_F(RunPlayerTest, ASoundThatFailsPartWayIsReported) {
   clock.step = 20;
   audio.ends_after_frames = 10;
-  audio.stream_error = "Internal psf_fseek() failed.";
+  audio.failure = "Internal psf_fseek() failed.";
   testing::internal::CaptureStderr();
-  EXPECT_EQ(run_player(ShowSound{"mine\033[31m.flac", true}), kExitNoSound);
+  EXPECT_EQ(run_player(audio, ShowSound{"mine\033[31m.flac", SoundLength::kWhole}), kExitNoSound);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "player: cannot read mine\\e[31m.flac to its end: Internal psf_fseek() failed.\n");
   const Log want = {"console init", "init",         "open whole mine\033[31m.flac", "analysis on",
@@ -154,7 +153,7 @@ TEST(PlayerCommandLine, ChoosesTheSoundOrSaysWhy) {
     std::vector<std::string> args;
     int status;        // -1: go on
     const char* path;  // the sound chosen, when going on
-    bool whole_sound;
+    bool whole;  // SoundLength::kWhole
     const char* out_or_err;  // the start of what is printed
   } cases[] = {
       {{}, -1, "plumatide.WAV", false, ""},
@@ -191,7 +190,7 @@ TEST(PlayerCommandLine, ChoosesTheSoundOrSaysWhy) {
     size_t out_size = 0, err_size = 0;
     std::FILE* out = open_memstream(&out_text, &out_size);
     std::FILE* err = open_memstream(&err_text, &err_size);
-    ShowSound sound{nullptr, false};
+    ShowSound sound{nullptr, SoundLength::kFirst60Seconds};
     const int status =
         read_player_command_line(static_cast<int>(args.size()), argv.data(), sound, out, err);
     std::fclose(out);
@@ -206,7 +205,7 @@ TEST(PlayerCommandLine, ChoosesTheSoundOrSaysWhy) {
     }
     if (status != -1) continue;
     EXPECT_STREQ(sound.path, c.path);
-    EXPECT_EQ(sound.whole_sound, c.whole_sound);
+    EXPECT_EQ(sound.length == SoundLength::kWhole, c.whole);
   }
 }
 

@@ -7,10 +7,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <numbers>
 #include <thread>
 #include <vector>
 
+#include "player/sound/decoder_thread.h"
+#include "player/sound/spectrum_analyzer.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
 
@@ -28,10 +31,13 @@ TEST(SoundEngine, SpectrumFollowsPlaybackAndIsSilentOtherwise) {
   }
   write_file(dir / "tone.WAV", make_wav(WavFields{}, pcm16(samples)));
 
-  const AudioEngine& engine = *sound_engine();
+  SoundEngine engine;
   engine.init();
-  EXPECT_EQ(engine.open_stream((dir / "missing.WAV").c_str(), nullptr, false), nullptr);
-  AudioStream* stream = engine.open_stream((dir / "tone.WAV").c_str(), nullptr, false);
+  EXPECT_EQ(
+      engine.open_stream((dir / "missing.WAV").c_str(), nullptr, SoundLength::kFirst60Seconds),
+      nullptr);
+  AudioStream* stream =
+      engine.open_stream((dir / "tone.WAV").c_str(), nullptr, SoundLength::kFirst60Seconds);
   ASSERT_NE(stream, nullptr);
   engine.set_analysis(true);
   for (int k = 0; k < kSpectrumBands; ++k) ASSERT_EQ(engine.spectrum()[k], 0.0f) << "before play";
@@ -46,6 +52,25 @@ TEST(SoundEngine, SpectrumFollowsPlaybackAndIsSilentOtherwise) {
   for (int k = 0; k < kSpectrumBands; ++k) ASSERT_EQ(engine.spectrum()[k], 0.0f) << "analysis off";
   engine.close_stream(stream);
   engine.close();
+}
+
+// A show ended by Escape leaves without closing the engine. Once the engine is
+// gone, SDL's callback, which reads it, must not run again (under the address
+// sanitizer a callback into the freed engine fails this test).
+TEST(SoundEngine, OnceDestroyedWhilePlayingItsCallbackNoLongerRuns) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  TempDir dir;
+  write_file(dir / "hum.WAV", make_wav(WavFields{}, pcm16(std::vector<int16_t>(44100, 1000))));
+  auto engine = std::make_unique<SoundEngine>();
+  engine->init();
+  AudioStream* stream =
+      engine->open_stream((dir / "hum.WAV").c_str(), nullptr, SoundLength::kFirst60Seconds);
+  ASSERT_NE(stream, nullptr);
+  engine->play(stream);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  engine.reset();
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));  // five callbacks' time
+  finish_decoding(stream);  // the player leaves the stream to the end of the process
 }
 
 }  // namespace

@@ -136,8 +136,8 @@ TEST(SoundDecoder, MixesDownResamplesAndKeepsSixtySeconds) {
       decode_sound_memory(reinterpret_cast<const uint8_t*>(wav.data()), wav.size(), sound, error))
       << error;
   // The resampler keeps back the last few hundred samples of its filter.
-  EXPECT_NEAR(static_cast<double>(sound.samples.size()), kShowSamples, 1024);
-  EXPECT_LE(sound.samples.size(), static_cast<size_t>(kShowSamples));
+  EXPECT_NEAR(static_cast<double>(sound.samples.size()), kSampleCount, 1024);
+  EXPECT_LE(sound.samples.size(), static_cast<size_t>(kSampleCount));
   EXPECT_NEAR(sound.samples[sound.samples.size() / 2], 0.125, 1e-3);
 }
 
@@ -155,22 +155,19 @@ TEST(Decoder, StopsWhenToldWhileReadingAndWhileResampling) {
     f.rate = c.rate;
     const std::vector<int16_t> samples(static_cast<size_t>(c.rate) * 20, 1000);
     write_file(dir / "long.wav", make_wav(f, pcm16(samples)));
-    static int asked, allowed;
-    asked = 0;
-    allowed = c.stop_after;
+    int asked = 0;
     DecodedSound sound;
     std::string error;
     EXPECT_FALSE(decode_sound_file((dir / "long.wav").c_str(), sound, error,
-                                   [] { return asked++ < allowed; }));
+                                   [&] { return asked++ < c.stop_after; }));
     EXPECT_EQ(error, "interrupted");
     EXPECT_EQ(asked, c.stop_after + 1);
   }
   // Asked all along, it decodes the whole file.
-  static int asked_total;
-  asked_total = 0;
+  int asked_total = 0;
   DecodedSound sound;
   std::string error;
-  ASSERT_TRUE(decode_sound_file((dir / "long.wav").c_str(), sound, error, [] {
+  ASSERT_TRUE(decode_sound_file((dir / "long.wav").c_str(), sound, error, [&] {
     ++asked_total;
     return true;
   }));
@@ -179,7 +176,7 @@ TEST(Decoder, StopsWhenToldWhileReadingAndWhileResampling) {
 }
 
 // A stream on a pipe (standard input): read piece by piece to its very end,
-// past the piece's 60 seconds, mixed down and resampled as a file is.
+// past the first 60 seconds, mixed down and resampled as a file is.
 TEST(SoundReader, ReadsAStreamOnAPipeToItsEnd) {
   const std::string wav = seventy_seconds_of_stereo();
   int fds[2];

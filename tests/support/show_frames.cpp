@@ -21,8 +21,7 @@ std::vector<ConsoleFrame> record_show_frames(double seconds) {
   persist_buffer = PersistBuffer{};
   scene_buffer = SceneBuffer{};
   last_step = 0;
-  static FakeAudio audio;
-  audio.install();
+  FakeAudio audio;
   SpectrumAnalyzer analyzer{kSpectrumGain};
 
   std::vector<ConsoleFrame> frames;
@@ -31,9 +30,9 @@ std::vector<ConsoleFrame> record_show_frames(double seconds) {
   for (int f = 0; f < count; ++f) {
     const int ms = 10 * f;
     const float* bands = analyzer.analyse(sound.data(), static_cast<long>(sound.size()),
-                                          static_cast<long>(ms) * kPlayRate / 1000);
-    std::copy(bands, bands + kSpectrumBands, audio.spectrum);
-    update_spectrogram(static_cast<float>(ms / 1000.0));
+                                          static_cast<long>(ms) * kSampleRate / 1000);
+    std::copy(bands, bands + kSpectrumBands, audio.bands);
+    update_spectrogram(static_cast<float>(ms / 1000.0), audio);
     resolve_frame(style_marks);
     frames.push_back(console_frame);
   }
