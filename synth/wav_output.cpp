@@ -250,12 +250,15 @@ Outcome write_in_place(const std::string& target, FileBytes bytes, int& err) {
     return Outcome::kFailed;
   }
   const off_t size = static_cast<off_t>(bytes.size);
+  // Held from before the reservation: reserving grows the file to its new
+  // size, so a signal between the two would leave the old bytes followed by
+  // zeros, neither the old file nor the new one.
+  const HeldSignals held = hold_ending_signals();
   if (!reserve(fd, st.st_size, size)) {
     err = errno;
     ::close(fd);
     return Outcome::kFailed;
   }
-  const HeldSignals held = hold_ending_signals();
   bool ok = write_all(fd, bytes.data, bytes.size) &&
             (st.st_size <= size || ::ftruncate(fd, size) == 0);
   ok = close_checked(fd, ok, err);
