@@ -18,24 +18,13 @@
 #include "player/sound/spectrum_analyzer.h"
 #include "player/spectrogram.h"
 #include "player/terminal/ansi_encoder.h"
-#include "synth/sample_buffers.h"
-#include "synth/score.h"
-#include "synth/wav_output.h"
+#include "synth/synth_program.h"
 
 namespace {
 
 // The piece as the player hears it: synth's samples as floats.
 const std::vector<float>& show_sound() {
-  static const std::vector<float> sound = [] {
-    std::string error;
-    allocate_sample_buffers(error);
-    compose_score();
-    smooth_samples();
-    std::vector<float> s(kSampleCount);
-    for (int i = 0; i < kSampleCount; ++i)
-      s[static_cast<size_t>(i)] = wav_image.samples[i] / 32768.0f;
-    return s;
-  }();
+  static const std::vector<float> sound = default_sound_samples();
   return sound;
 }
 

@@ -36,10 +36,12 @@ void BM_SineFloor(benchmark::State& state) {
 
 void BM_RenderScore(benchmark::State& state) {
   std::string error;
-  if (!allocate_sample_buffers(error)) state.SkipWithError(error.c_str());
+  SampleBuffers buffers;
+  if (!buffers.allocate(error)) state.SkipWithError(error.c_str());
+  const std::span<int16_t> raw_samples = buffers.raw_samples();
   for (auto _ : state) {
-    std::fill(raw_samples, raw_samples + kSampleCount, int16_t{0});
-    compose_score();
+    std::fill(raw_samples.begin(), raw_samples.end(), int16_t{0});
+    compose_score(score_strokes(), raw_samples);
     benchmark::DoNotOptimize(raw_samples[20000]);
   }
 }

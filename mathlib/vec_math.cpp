@@ -7,6 +7,10 @@ namespace {
 constexpr float kNormalizeZeroLength = 0.0001f;
 constexpr float kHalf = 0.5f;
 
+// The one mutable global of the math library: set_rotation and rotate_cached
+// are defined as a pair sharing one matrix, zero until the first set. Code that
+// wants a rotation of its own holds the Mat3 of rotation_matrix and applies it
+// with mat3_mul_vec3, which gives the same results.
 Mat3 cached_rotation{};
 
 float component(Vec3 v, int i) {

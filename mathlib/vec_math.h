@@ -32,7 +32,8 @@ Vec3 vec3_midpoint(Vec3 a, Vec3 b);
 // -c about z. Sines and cosines are rounded to float before the entries are formed.
 Mat3 rotation_matrix(float a, float b, float c);
 // A single rotation kept in module state (all zeros until the first set).
-// Not thread-safe.
+// Not thread-safe: code that needs a rotation of its own keeps the Mat3 of
+// rotation_matrix and applies it with mat3_mul_vec3.
 void set_rotation(float a, float b, float c);
 Vec3 rotate_cached(Vec3 v);
 

@@ -50,15 +50,15 @@ double rms_level(const std::vector<float>& samples) {
   return std::sqrt(sum / static_cast<double>(samples.size()));
 }
 
-void mix_mark(Sound& song, const std::vector<float>& mark, double level_db) {
+void mix_into_song(Sound& song, const std::vector<float>& drawing, double level_db) {
   double reference = rms_level(song.samples);
   if (reference == 0.0) reference = 1.0;
-  const double own = rms_level(mark);
-  if (own == 0.0) return;
-  const auto gain = static_cast<float>(reference * std::pow(10.0, level_db / 20.0) / own);
+  const double level = rms_level(drawing);
+  if (level == 0.0) return;
+  const auto gain = static_cast<float>(reference * std::pow(10.0, level_db / 20.0) / level);
   const auto channels = static_cast<size_t>(song.channels);
-  if (song.samples.size() < mark.size() * channels)
-    song.samples.resize(mark.size() * channels, 0.0f);
-  for (size_t i = 0; i < mark.size(); ++i)
-    for (size_t c = 0; c < channels; ++c) song.samples[i * channels + c] += gain * mark[i];
+  if (song.samples.size() < drawing.size() * channels)
+    song.samples.resize(drawing.size() * channels, 0.0f);
+  for (size_t i = 0; i < drawing.size(); ++i)
+    for (size_t c = 0; c < channels; ++c) song.samples[i * channels + c] += gain * drawing[i];
 }

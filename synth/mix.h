@@ -1,4 +1,5 @@
-// A mark (a text or a picture made into sound) written into a copy of a song.
+// A drawing (a text or a picture made into sound, so that a spectrogram shows
+// it) written into a copy of a song.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +16,9 @@ bool read_song(const std::string& path, int64_t most_samples, Sound& song, std::
 // The root-mean-square level of samples (all channels alike); 0 for none.
 double rms_level(const std::vector<float>& samples);
 
-// Adds the mono mark, at the song's rate, into every channel of the song from
-// its start, the song extended with silence where the mark is longer. The mark
-// is scaled so that its own level (RMS over its length) is level_db relative to
-// the song's (RMS over the song's length; full scale for a silent song).
-void mix_mark(Sound& song, const std::vector<float>& mark, double level_db);
+// Adds the mono drawing, at the song's rate, into every channel of the song
+// from its start, the song extended with silence where the drawing is longer.
+// The drawing is scaled so that its level (RMS over its length) is level_db
+// relative to the song's (RMS over the song's length; full scale for a silent
+// song).
+void mix_into_song(Sound& song, const std::vector<float>& drawing, double level_db);

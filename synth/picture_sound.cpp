@@ -19,9 +19,9 @@ constexpr int kShortestFrame = 256;
 constexpr int kWidestBinHz = 25;
 constexpr int kLongestFrame = 16384;
 constexpr float kPeak = 0.9f;
-// A white pixel's tone: as loud as a stroke of the piece at its middle, which
-// is what the player's picture is made for.
-constexpr float kWhite = 10000.0f / 32768.0f / 4.0f;
+// A white pixel's tone: as loud as a stroke at its middle, which is what the
+// player's picture is made for.
+constexpr float kWhite = static_cast<float>(kStrokePeak);
 
 int power_of_two_at_most(double n) {
   int p = 1;

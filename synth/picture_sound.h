@@ -5,14 +5,16 @@
 #include <vector>
 
 #include "synth/image_input.h"
+#include "synth/placement_defaults.h"
 
 struct PicturePlacement {
-  double seconds = 10.0;
-  double low_hz = 150.0;      // the bottom edge of the lowest row
-  double high_hz = 1950.0;    // the top edge of the highest row
-  bool log_scale = false;     // rows spaced evenly in log frequency rather than in Hz
-  double contrast_db = 50.0;  // black-but-one is this far below white; black is silence
-  int rate = 44100;
+  double seconds = kDefaultPictureSeconds;
+  double low_hz = kDefaultLowHz;    // the bottom edge of the lowest row
+  double high_hz = kDefaultHighHz;  // the top edge of the highest row
+  bool log_scale = false;           // rows spaced evenly in log frequency rather than in Hz
+  // Black-but-one is this far below white; black is silence.
+  double contrast_db = kDefaultContrastDb;
+  int rate = kDefaultRate;
 };
 
 // The loudness of a pixel relative to white, as an amplitude: brightness b

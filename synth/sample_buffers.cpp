@@ -4,9 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
-
-#include "synth/stroke_renderer.h"
-#include "synth/wav_output.h"
+#include <utility>
 
 namespace {
 
@@ -24,7 +22,30 @@ size_t raw_bytes(int64_t count) {
 
 }  // namespace
 
-bool allocate_sample_buffers(std::string& error, int64_t count) {
+SampleBuffers::~SampleBuffers() {
+  release();
+}
+
+SampleBuffers::SampleBuffers(SampleBuffers&& other) noexcept
+    : raw_(std::exchange(other.raw_, nullptr)), wav_(std::exchange(other.wav_, WavImage{})) {}
+
+SampleBuffers& SampleBuffers::operator=(SampleBuffers&& other) noexcept {
+  if (this != &other) {
+    release();
+    raw_ = std::exchange(other.raw_, nullptr);
+    wav_ = std::exchange(other.wav_, WavImage{});
+  }
+  return *this;
+}
+
+void SampleBuffers::release() {
+  if (raw_ != nullptr) ::munmap(raw_, raw_bytes(wav_.sample_count));
+  if (wav_.header != nullptr) ::munmap(wav_.header, wav_.size());
+  raw_ = nullptr;
+  wav_ = WavImage{};
+}
+
+bool SampleBuffers::allocate(std::string& error, int64_t count) {
   void* raw = map_zeroed(raw_bytes(count));
   void* wav = raw == nullptr ? nullptr : map_zeroed(wav_file_size(count));
   if (wav == nullptr) {
@@ -32,12 +53,11 @@ bool allocate_sample_buffers(std::string& error, int64_t count) {
     if (raw != nullptr) ::munmap(raw, raw_bytes(count));
     return false;
   }
-  if (raw_samples != nullptr) ::munmap(raw_samples, raw_bytes(sample_count));
-  if (wav_image.header != nullptr) ::munmap(wav_image.header, wav_image.size());
-  raw_samples = static_cast<int16_t*>(raw);
-  sample_count = count;
-  wav_image.header = static_cast<uint8_t*>(wav);
+  release();
+  raw_ = static_cast<int16_t*>(raw);
+  wav_.header = static_cast<uint8_t*>(wav);
   // The samples follow the 44-byte header: 2-byte aligned, as int16_t needs.
-  wav_image.samples = reinterpret_cast<int16_t*>(wav_image.header + kWavHeaderSize);
+  wav_.samples = reinterpret_cast<int16_t*>(wav_.header + kWavHeaderSize);
+  wav_.sample_count = count;
   return true;
 }

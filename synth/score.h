@@ -1,4 +1,5 @@
-// The piece: one line of text, drawn with a stroke font on the score plane.
+// The score: the line of text synth draws without arguments, laid out with the
+// stroke font on the score plane; and the layout of any other line.
 #pragma once
 
 #include <cstddef>
@@ -9,23 +10,13 @@
 
 #include "synth/stroke_renderer.h"
 
-// The line the score writes.
-std::u32string_view score_text();
-
 // Every stroke of the score, in the order compose_score issues them: glyph by
 // glyph from left to right, each glyph in pen order.
 std::span<const Stroke> score_strokes();
 
 // Renders every stroke of the score (or of another text's layout) into
 // raw_samples, one render_stroke each, in order.
-void compose_score(std::span<const Stroke> strokes = score_strokes());
-
-// Every character the stroke font draws (the space included), in code order.
-std::u32string font_characters();
-
-// The position of the first character of text that the font has no glyph
-// for, or npos when it draws them all.
-size_t find_missing_glyph(std::u32string_view text);
+void compose_score(std::span<const Stroke> strokes, std::span<int16_t> raw_samples);
 
 // A line of text laid out as the score's is: the first glyph at column 1, the
 // next one 2 columns after the last column of the previous one, and the first

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "synth/stroke_renderer.h"
 #include "synth/wav_output.h"
 
 namespace {
@@ -154,18 +153,23 @@ bool write_sound(const std::string& path, const Sound& sound, std::FILE* stream,
   return write_file_bytes(path.c_str(), FileBytes{bytes.data(), bytes.size()}, error);
 }
 
-bool write_piece(const char* path, std::FILE* stream, std::string& error) {
+std::vector<float> samples_as_floats(std::span<const int16_t> samples) {
+  std::vector<float> floats(samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) floats[i] = static_cast<float>(samples[i]) / 32768.0f;
+  return floats;
+}
+
+bool write_wav_image(const char* path, std::FILE* stream, const WavImage& wav_image,
+                     std::string& error) {
   const std::string name = path;
   const SoundFormat format = format_for_name(name);
   if (name == "-")
     return refuse_terminal(stream, error) &&
            write_stream(stream, wav_image.header, wav_image.size(), error);
-  if (format == SoundFormat::kWav) return write_wav(path, error);
+  if (format == SoundFormat::kWav) return write_wav(path, wav_image, error);
   Sound sound;
   sound.rate = kSampleRate;
-  sound.samples.resize(static_cast<size_t>(sample_count));
-  for (size_t i = 0; i < sound.samples.size(); ++i)
-    sound.samples[i] = static_cast<float>(wav_image.samples[i]) / 32768.0f;
+  sound.samples = samples_as_floats(wav_image.sample_span());
   std::vector<uint8_t> bytes;
   if (!encode_sound(sound, format, bytes, error)) return false;
   return write_file_bytes(path, FileBytes{bytes.data(), bytes.size()}, error);

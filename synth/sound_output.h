@@ -4,12 +4,16 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "common/wav_format.h"
+#include "synth/sample_buffers.h"
+
 // Samples in [-1, 1], frames of `channels` interleaved samples.
 struct Sound {
-  int rate = 44100;
+  int rate = kSampleRate;
   int channels = 1;
   std::vector<float> samples;
 
@@ -31,11 +35,16 @@ bool encode_sound(const Sound& sound, SoundFormat format, std::vector<uint8_t>& 
                   std::string& error);
 
 // Writes the sound to path in the format its name asks for; "-" streams a WAV
-// to stream (standard output), which must not be a terminal. A file is written the way
-// write_wav writes the piece: out of sight, then renamed over the old one.
+// to stream (standard output), which must not be a terminal. A file is written
+// the way write_wav writes one: out of sight, then renamed over the old one.
 bool write_sound(const std::string& path, const Sound& sound, std::FILE* stream,
                  std::string& error);
 
-// The piece's file image (wav_image, already smoothed) written to path: our own
-// WAV bytes for "-" and for a WAV name, else its samples in the named format.
-bool write_piece(const char* path, std::FILE* stream, std::string& error);
+// 16-bit samples as floats in [-1, 1): each divided by 32768.
+std::vector<float> samples_as_floats(std::span<const int16_t> samples);
+
+// The WAV image of synth's run (already smoothed) written to path: its own
+// bytes for "-" (to stream) and for a WAV name, else its samples in the format
+// the name asks for.
+bool write_wav_image(const char* path, std::FILE* stream, const WavImage& wav_image,
+                     std::string& error);

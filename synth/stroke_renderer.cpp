@@ -9,10 +9,6 @@
 #include "common/cpu_clones.h"
 #include "mathlib/vec_math.h"
 
-int16_t* raw_samples = nullptr;
-int64_t sample_count = kSampleCount;  // the piece's, until buffers of another length are allocated
-float stroke_envelope = 0.0f;
-
 namespace {
 
 constexpr float kTimeScale = 10.0f;    // score columns per second
@@ -20,7 +16,7 @@ constexpr float kPitchOrigin = 15.0f;  // the row whose pitch is 0
 constexpr float kPitchScale = 1200.0f;
 constexpr float kPi = 3.14159274f;
 constexpr float kHalf = 0.5f;
-constexpr float kRate = 44100.0f;
+constexpr float kRate = kSampleRate;  // exact in a float
 constexpr float kEnvelopeWeight = 40.0f;
 constexpr float kEnvelopeDivisor = 41.0f;
 constexpr float kGain = 10000.0f;
@@ -54,14 +50,16 @@ int16_t to_sample(double v) {
 
 // Sample index of a position, truncated toward zero; positions past the buffer
 // give sample_count, which the caller cuts to the last sample.
-int64_t sample_index(double position) {
+int64_t sample_index(double position, int64_t sample_count) {
   if (position >= static_cast<double>(sample_count)) return sample_count;
   return static_cast<int64_t>(position);
 }
 
 // The attack envelope e <- (40 e + 1) / 41, rounded to float at every step,
 // starts from 0 for every stroke, so its sequence is the same for all of them:
-// it is computed once, up to the step where it stops changing.
+// it is computed once, up to the step where it stops changing. The table is
+// built on first use (thread-safely, as every function-local static) and never
+// changes after.
 struct EnvelopeTable {
   std::vector<float> values;  // values[n] is e at the (n + 1)-th sample of a stroke
   int64_t settles_after;      // values[n] == values[settles_after] for n >= settles_after
@@ -84,8 +82,9 @@ const EnvelopeTable& envelope_table() {
   return table;
 }
 
-// Adds samples first .. first + count - 1 of a chirp. e_over_d[n] is the
-// envelope of sample first + n divided by the stroke's length in samples.
+// Adds samples first .. first + count - 1 of a chirp into out[0 .. count - 1].
+// e_over_d[n] is the envelope of sample first + n divided by the stroke's
+// length in samples.
 // The arithmetic runs in two passes per block: everything but the sine in a
 // loop the compiler vectorises (divisions included, with the same IEEE results),
 // then the sines.
@@ -93,8 +92,8 @@ struct Chirp {
   double rate_start, k, s1, s2, d;
 };
 
-PLUMATIDE_CPU_CLONES void add_block(const Chirp& c, int64_t first, int count,
-                                   const double* e_over_d) {
+PLUMATIDE_CPU_CLONES void add_block(const Chirp& c, int16_t* out, int64_t first, int count,
+                                    const double* e_over_d) {
   double phase[kBlock];
   double window[kBlock];
   const double base = static_cast<double>(first);
@@ -106,7 +105,6 @@ PLUMATIDE_CPU_CLONES void add_block(const Chirp& c, int64_t first, int count,
     // e * (i - S1) * (S2 - i) / D^2: 0 at both ends, e / 4 in the middle.
     window[n] = static_cast<float>(((since * e_over_d[n]) / c.d) * (c.s2 - i));
   }
-  int16_t* out = raw_samples + first;
   for (int n = 0; n < count; ++n) {
     const double shaped = static_cast<float>(window[n] * std::sin(phase[n]));
     const int16_t v = to_sample(shaped * kGain);
@@ -116,7 +114,7 @@ PLUMATIDE_CPU_CLONES void add_block(const Chirp& c, int64_t first, int count,
 
 }  // namespace
 
-StrokePlan plan_stroke(float x1, float y1, float x2, float y2) {
+StrokePlan plan_stroke(float x1, float y1, float x2, float y2, int64_t sample_count) {
   StrokePlan plan{};
   const bool finite =
       std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2);
@@ -132,16 +130,17 @@ StrokePlan plan_stroke(float x1, float y1, float x2, float y2) {
   plan.pitch_end = end.pitch;
   plan.rate_start = start.rate;
   plan.rate_end = end.rate;
-  plan.first_sample = sample_index(static_cast<double>(start.t) * kRate);
-  plan.last_sample =
-      std::min<int64_t>(sample_index(static_cast<double>(end.t) * kRate), sample_count - 1);
+  plan.first_sample = sample_index(static_cast<double>(start.t) * kRate, sample_count);
+  plan.last_sample = std::min<int64_t>(
+      sample_index(static_cast<double>(end.t) * kRate, sample_count), sample_count - 1);
   plan.sounds = plan.first_sample <= plan.last_sample;
   return plan;
 }
 
-void render_stroke(float x1, float y1, float x2, float y2) {
-  const StrokePlan plan = plan_stroke(x1, y1, x2, y2);
+void render_stroke(float x1, float y1, float x2, float y2, std::span<int16_t> raw_samples) {
+  const StrokePlan plan = plan_stroke(x1, y1, x2, y2, static_cast<int64_t>(raw_samples.size()));
   if (plan.sounds) {
+    int16_t* out = raw_samples.data() + plan.first_sample;
     const double ts = plan.t_start;
     const double te = plan.t_end;
     const double k = static_cast<float>((plan.rate_end - plan.rate_start) / (te - ts));
@@ -159,14 +158,13 @@ void render_stroke(float x1, float y1, float x2, float y2) {
     for (int64_t n0 = 0; n0 < count; n0 += kBlock) {
       const int block = static_cast<int>(std::min<int64_t>(kBlock, count - n0));
       if (n0 >= settles) {
-        add_block(chirp, plan.first_sample + n0, block, settled);
+        add_block(chirp, out + n0, plan.first_sample + n0, block, settled);
         continue;
       }
       for (int n = 0; n < block; ++n) {
         rising[n] = n0 + n < settles ? envelope.values[n0 + n] / d : settled[n];
       }
-      add_block(chirp, plan.first_sample + n0, block, rising);
+      add_block(chirp, out + n0, plan.first_sample + n0, block, rising);
     }
   }
-  stroke_envelope = 0.0f;
 }

@@ -1,7 +1,8 @@
-// Turns one stroke of the score into a sine sweep added into raw_samples.
+// Turns one stroke of the score into a sine sweep added into the raw samples.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "common/wav_format.h"
 
@@ -11,20 +12,10 @@ struct Stroke {
   float x1, y1, x2, y2;
 };
 
-// sample_count samples (kSampleCount, 60 s, for the piece); sample i sounds at
-// i / 44100 s. Strokes add into it with 16-bit wrap-around. Both are set by
-// allocate_sample_buffers.
-extern int16_t* raw_samples;
-extern int64_t sample_count;
-
-// Attack envelope, advanced once per written sample and back to 0 whenever
-// render_stroke returns, so each stroke starts its envelope from 0.
-extern float stroke_envelope;
-
 // How a stroke sounds once the plane is turned: its earlier and later end, in
 // seconds and as the rate parameter (600 pi x pitch units, rad/s), and the
-// sample range it writes, already cut at the end of the buffer. sounds is false
-// for a stroke that writes nothing.
+// sample range it writes, already cut at the end of a buffer of sample_count
+// samples. sounds is false for a stroke that writes nothing.
 struct StrokePlan {
   bool sounds;
   float t_start, t_end;
@@ -32,10 +23,12 @@ struct StrokePlan {
   double rate_start, rate_end;
   int64_t first_sample, last_sample;
 };
-StrokePlan plan_stroke(float x1, float y1, float x2, float y2);
+StrokePlan plan_stroke(float x1, float y1, float x2, float y2, int64_t sample_count = kSampleCount);
 
-// Adds the stroke's chirp into raw_samples. The plane is turned clockwise by
-// 0.01 rad first. Strokes with equal end times, an end before 0 s or a
-// non-finite coordinate write nothing; a stroke reaching past the end of the
-// buffer is cut there.
-void render_stroke(float x1, float y1, float x2, float y2);
+// Adds the stroke's chirp into raw_samples (sample i sounds at i / kSampleRate
+// s) with 16-bit wrap-around. The plane is turned clockwise by 0.01 rad first.
+// Strokes with equal end times, an end before 0 s or a non-finite coordinate
+// write nothing; a stroke reaching past the end of the buffer is cut there.
+// Each stroke starts its attack envelope afresh, so the order in which strokes
+// are rendered does not change the sum.
+void render_stroke(float x1, float y1, float x2, float y2, std::span<int16_t> raw_samples);

@@ -10,11 +10,10 @@ namespace {
 constexpr double kPitchOrigin = 15.0;  // the row of pitch 0
 constexpr double kLowRow = 14.0;       // sounds at low_hz
 constexpr double kHighRow = 2.0;       // sounds at high_hz
-constexpr double kSkewPerRow = 0.1;    // columns of delay per pitch unit, as the piece's turn
-constexpr double kPeak = 10000.0 / 32768.0 / 4.0;
-// The piece's attack, e <- (40 e + 1) / 41 per sample at 44100 Hz, as a time
-// constant so that it lasts as long at any rate.
-const double kAttackPerSecond = -std::log(40.0 / 41.0) * 44100.0;
+constexpr double kSkewPerRow = 0.1;    // columns of delay per pitch unit, as the renderer's turn
+// The renderer's attack, e <- (40 e + 1) / 41 per sample at kSampleRate, as a
+// time constant so that it lasts as long at any rate.
+const double kAttackPerSecond = -std::log(40.0 / 41.0) * kSampleRate;
 
 struct End {
   double t;  // seconds
@@ -57,7 +56,7 @@ void add_stroke_sweeps(std::span<const Stroke> strokes, const StrokePlacement& p
       const double window = 4.0 * since * (s2 - static_cast<double>(i)) / (length * length);
       const double envelope = 1.0 - std::exp(-attack * static_cast<double>(i - first + 1));
       samples[static_cast<size_t>(i)] +=
-          static_cast<float>(kPeak * envelope * window * std::sin(phase));
+          static_cast<float>(kStrokePeak * envelope * window * std::sin(phase));
     }
   }
 }

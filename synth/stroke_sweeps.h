@@ -6,22 +6,24 @@
 #include <span>
 #include <vector>
 
+#include "synth/placement_defaults.h"
 #include "synth/stroke_renderer.h"
 
 // Where the plane lands: column x sounds at (x + 1) * column_seconds, row 14
 // at low_hz and row 2 (the top of the capitals) at high_hz, linearly between.
-// The piece's plane is 0.1 s per column and 150 Hz per row, 150 Hz to 1950 Hz.
+// The default sound's plane is 0.1 s per column and 150 Hz per row, 150 Hz to
+// 1950 Hz.
 struct StrokePlacement {
-  double column_seconds = 0.1;
-  double low_hz = 150.0;
-  double high_hz = 1950.0;
-  int rate = 44100;
+  double column_seconds = kDefaultColumnSeconds;
+  double low_hz = kDefaultLowHz;
+  double high_hz = kDefaultHighHz;
+  int rate = kDefaultRate;
 };
 
 // Adds every stroke as a chirp into samples (mono, at placement.rate), cut at
-// its end. Each stroke has the piece's shape and loudness: an attack of about
-// 2 ms and a parabolic window peaking at 10000/32768 / 4 of full scale. As in
-// the piece, a stroke's end sounds later by a tenth of a column per row above
+// its end. Each stroke has the stroke renderer's shape and loudness: an attack
+// of about 2 ms and a parabolic window peaking at 10000/32768 / 4 of full scale.
+// As in the renderer, a stroke's end sounds later by a tenth of a column per row above
 // row 15, so vertical strokes sound as quick upward sweeps; the pitch is not
 // turned, so a long text stays inside the band.
 void add_stroke_sweeps(std::span<const Stroke> strokes, const StrokePlacement& placement,

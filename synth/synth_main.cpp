@@ -12,8 +12,9 @@
 
 #include "common/command_line.h"
 #include "common/wav_format.h"
-#include "synth/mark_run.h"
+#include "synth/custom_sound.h"
 #include "synth/score.h"
+#include "synth/stroke_font.h"
 #include "synth/synth_program.h"
 #include "synth/text_input.h"
 
@@ -129,7 +130,7 @@ ssize_t discard(void*, const char*, size_t size) {
   return static_cast<ssize_t>(size);
 }
 
-// Where -q sends the piece's lines: a stream that keeps nothing and has no
+// Where -q sends the default sound's lines: a stream that keeps nothing and has no
 // descriptor, so it is taken neither for a terminal (no title) nor for the
 // file written (as /dev/null would be by "-q -o /dev/null").
 std::FILE* discarding_stream() {
@@ -187,13 +188,13 @@ int synth_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
                                     {"level", required_argument, nullptr, kLevel},
                                     {"rate", required_argument, nullptr, kRate},
                                     {nullptr, 0, nullptr, 0}};
-  SynthJob job = piece_job();
-  MarkRequest mark;
-  mark.output = kWavFileName;
-  mark.stream = out;
-  // Options that make a sound other than the piece, and those that only a
-  // picture, a text or a mix take (named for the message).
-  bool shaped = false;
+  SynthJob job = default_job();
+  CustomSoundRequest request;
+  request.output = kWavFileName;
+  request.stream = out;
+  // Options that make a custom sound instead of the default one, and those that
+  // only a picture, a text or a mix take (named for the message).
+  bool custom = false;
   std::string picture_only, strokes_only, mix_only;
   ::opterr = 0;  // the messages are ours
   ::optind = 0;  // 0, not 1: glibc then also forgets a half-read option cluster
@@ -208,10 +209,10 @@ int synth_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
     switch (c) {
       case 'o':
         if (*arg == '\0') return bad_usage(err, "the output file name is empty");
-        mark.output = arg;
+        request.output = arg;
         break;
       case 'q':
-        mark.quiet = true;
+        request.quiet = true;
         break;
       case 'h':
         help(out);
@@ -221,23 +222,23 @@ int synth_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
         return 0;
       case kImage:
         if (*arg == '\0') return bad_usage(err, "the picture file name is empty");
-        mark.image = arg;
-        shaped = true;
+        request.image = arg;
+        custom = true;
         break;
       case kRange:
-        if (!band(arg, mark.low_hz, mark.high_hz))
+        if (!band(arg, request.low_hz, request.high_hz))
           return bad_usage(err,
                            "--range wants LOW:HIGH in Hz, LOW below HIGH, not " + quoted_name(arg));
-        shaped = true;
+        custom = true;
         break;
       case kColumn:
-        if (!number(arg, 0.001, 10.0, mark.column_seconds))
+        if (!number(arg, 0.001, 10.0, request.column_seconds))
           return bad_usage(err, "--column wants seconds from 0.001 to 10, not " + quoted_name(arg));
-        shaped = true;
+        custom = true;
         strokes_only = name;
         break;
       case kDuration:
-        if (!number(arg, 0.01, kLongestMarkSeconds, mark.picture_seconds))
+        if (!number(arg, 0.01, kLongestCustomSeconds, request.picture_seconds))
           return bad_usage(err,
                            "--duration wants seconds from 0.01 to 600, not " + quoted_name(arg));
         picture_only = name;
@@ -245,21 +246,21 @@ int synth_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
       case kScale:
         if (std::strcmp(arg, "lin") != 0 && std::strcmp(arg, "log") != 0)
           return bad_usage(err, "--scale wants lin or log, not " + quoted_name(arg));
-        mark.log_scale = std::strcmp(arg, "log") == 0;
+        request.log_scale = std::strcmp(arg, "log") == 0;
         picture_only = name;
         break;
       case kContrast:
-        if (!number(arg, 1.0, 200.0, mark.contrast_db))
+        if (!number(arg, 1.0, 200.0, request.contrast_db))
           return bad_usage(err, "--contrast wants dB from 1 to 200, not " + quoted_name(arg));
         picture_only = name;
         break;
       case kMix:
         if (*arg == '\0') return bad_usage(err, "the song's file name is empty");
-        mark.mix = arg;
-        shaped = true;
+        request.mix = arg;
+        custom = true;
         break;
       case kLevel:
-        if (!number(arg, -120.0, 40.0, mark.level_db))
+        if (!number(arg, -120.0, 40.0, request.level_db))
           return bad_usage(err, "--level wants dB from -120 to 40, not " + quoted_name(arg));
         mix_only = name;
         break;
@@ -267,8 +268,8 @@ int synth_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
         if (!number(arg, 1000.0, 384000.0, value) || value != std::floor(value))
           return bad_usage(err,
                            "--rate wants whole Hz from 1000 to 384000, not " + quoted_name(arg));
-        mark.rate = static_cast<int>(value);
-        shaped = true;
+        request.rate = static_cast<int>(value);
+        custom = true;
         break;
       default:
         // An option that wants a value and was given none.
@@ -281,16 +282,16 @@ int synth_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
     }
   }
   const bool has_text = ::optind < argc;
-  if (has_text && !mark.image.empty()) return bad_usage(err, "a text or a picture, not both");
-  if (!picture_only.empty() && mark.image.empty())
+  if (has_text && !request.image.empty()) return bad_usage(err, "a text or a picture, not both");
+  if (!picture_only.empty() && request.image.empty())
     return bad_usage(err, picture_only + " is for a picture (--image)");
-  if (!strokes_only.empty() && !mark.image.empty())
+  if (!strokes_only.empty() && !request.image.empty())
     return bad_usage(err, strokes_only + " is for a text, not a picture");
-  if (!mix_only.empty() && mark.mix.empty())
+  if (!mix_only.empty() && request.mix.empty())
     return bad_usage(err, mix_only + " is for a mix (--mix)");
-  if (mark.log_scale && mark.low_hz <= 0.0)
+  if (request.log_scale && request.low_hz <= 0.0)
     return bad_usage(err, "--scale log needs a band whose LOW is above 0 Hz");
-  if (mark.rate != 0 && !mark.mix.empty())
+  if (request.rate != 0 && !request.mix.empty())
     return bad_usage(err, "--rate cannot change a song's rate (--mix keeps it)");
 
   if (has_text) {
@@ -298,24 +299,24 @@ int synth_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
     for (int i = ::optind + 1; i < argc; ++i) bytes += std::string(" ") + argv[i];
     std::string why;
     TextLayout layout;
-    if (!text_layout(bytes, mark.column_seconds, layout, why)) return refuse(err, why);
-    mark.strokes = layout.strokes;
-    mark.last_column = layout.last_columns.back();
-    return run_mark(mark, err);
+    if (!text_layout(bytes, request.column_seconds, layout, why)) return refuse(err, why);
+    request.strokes = layout.strokes;
+    request.last_column = layout.last_columns.back();
+    return make_custom_sound(request, err);
   }
-  if (shaped) {
-    // The piece's own line, placed as asked.
-    mark.strokes = score_strokes();
-    for (const Stroke& s : mark.strokes)
-      mark.last_column = std::max({mark.last_column, s.x1, s.x2});
-    return run_mark(mark, err);
+  if (custom) {
+    // The score's line, placed as asked.
+    request.strokes = score_strokes();
+    for (const Stroke& s : request.strokes)
+      request.last_column = std::max({request.last_column, s.x1, s.x2});
+    return make_custom_sound(request, err);
   }
-  // The piece itself, its file image byte for byte; its lines go to stderr
+  // The default sound, its file image byte for byte; its lines go to stderr
   // when stdout carries the sound, and nowhere with -q.
-  job.path = mark.output.c_str();
+  job.path = request.output.c_str();
   job.stream = out;
-  std::FILE* lines = mark.output == "-" ? err : out;
-  std::FILE* none = mark.quiet ? discarding_stream() : nullptr;
+  std::FILE* lines = request.output == "-" ? err : out;
+  std::FILE* none = request.quiet ? discarding_stream() : nullptr;
   const int status = run_synth(none != nullptr ? none : lines, err, job);
   if (none != nullptr) std::fclose(none);
   return status;

@@ -9,39 +9,14 @@
 #include <linux/magic.h>
 #include <unistd.h>
 
-#include <bit>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
 #include "common/held_signals.h"
-#include "synth/stroke_renderer.h"
-
-static_assert(std::endian::native == std::endian::little,
-              "samples are written straight from memory as little-endian");
-
-WavImage wav_image{nullptr, nullptr};
-
-size_t WavImage::size() const {
-  return wav_file_size(sample_count);
-}
 
 namespace {
-
-constexpr float kFilterKeep = 5.0f;
-constexpr float kFilterDivisor = 6.0f;
-constexpr double kNegligible = 1e-300;
-
-void put_u32(uint8_t* at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-void put_u16(uint8_t* at, uint16_t v) {
-  at[0] = static_cast<uint8_t>(v);
-  at[1] = static_cast<uint8_t>(v >> 8);
-}
 
 bool write_all(int fd, const uint8_t* data, size_t size) {
   while (size > 0) {
@@ -275,12 +250,15 @@ Outcome write_in_place(const std::string& target, FileBytes bytes, int& err) {
     return Outcome::kFailed;
   }
   const off_t size = static_cast<off_t>(bytes.size);
+  // Held from before the reservation: reserving grows the file to its new
+  // size, so a signal between the two would leave the old bytes followed by
+  // zeros, neither the old file nor the new one.
+  const HeldSignals held = hold_ending_signals();
   if (!reserve(fd, st.st_size, size)) {
     err = errno;
     ::close(fd);
     return Outcome::kFailed;
   }
-  const HeldSignals held = hold_ending_signals();
   bool ok = write_all(fd, bytes.data, bytes.size) &&
             (st.st_size <= size || ::ftruncate(fd, size) == 0);
   ok = close_checked(fd, ok, err);
@@ -309,37 +287,8 @@ bool write_into(const char* path, FileBytes bytes, std::string& error, int flags
 
 }  // namespace
 
-void fill_wav_header() {
-  uint8_t* h = wav_image.header;
-  std::memcpy(h + 0, "RIFF", 4);
-  put_u32(h + 4, static_cast<uint32_t>(wav_image.size() - 8));
-  std::memcpy(h + 8, "WAVE", 4);
-  std::memcpy(h + 12, "fmt ", 4);
-  put_u32(h + 16, 16);               // fmt chunk size
-  put_u16(h + 20, 1);                // integer PCM
-  put_u16(h + 22, 1);                // one channel
-  put_u32(h + 24, kSampleRate);      // samples per second
-  put_u32(h + 28, kSampleRate * 2);  // bytes per second
-  put_u16(h + 32, 2);                // block alignment: one 16-bit mono frame
-  put_u16(h + 34, 16);               // bits per sample
-  std::memcpy(h + 36, "data", 4);
-  put_u32(h + 40, static_cast<uint32_t>(2 * sample_count));
-}
-
-void smooth_samples() {
-  double y = 0.0;
-  for (int64_t n = 0; n < sample_count; n += 2) {
-    y = (static_cast<double>(raw_samples[n]) + kFilterKeep * y) / kFilterDivisor;
-    // In silence y decays towards 0 through subnormal numbers, which cost the
-    // processor a hundred times more. Below 1e-300 it cannot change any output:
-    // it truncates to 0, and the next non-zero input (at least 1) absorbs 5y
-    // whole when it is added. So it is set to 0 there, with identical results.
-    if (std::fabs(y) < kNegligible) y = 0.0;
-    wav_image.samples[n] = static_cast<int16_t>(y);  // truncates toward zero; |y| <= 32768
-  }
-}
-
-bool write_wav(const char* path, std::string& error, WavTempFile temp_file) {
+bool write_wav(const char* path, const WavImage& wav_image, std::string& error,
+               WavTempFile temp_file) {
   return write_file_bytes(path, FileBytes{wav_image.header, wav_image.size()}, error, temp_file);
 }
 

@@ -1,29 +1,12 @@
-// The in-memory image of plumatide.WAV, the smoothing filter that fills its
-// samples, and the writer.
+// Writing a file without ever leaving it partial or damaged: the WAV image of
+// synth's run, or any encoded sound.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "common/wav_format.h"
-
-// The file, byte for byte, in one block: the header, then the samples.
-struct WavImage {
-  uint8_t* header;   // kWavHeaderSize bytes, followed by the samples
-  int16_t* samples;  // sample_count samples (see stroke_renderer.h), header + 44
-  size_t size() const;  // bytes in the file
-};
-
-// Set by allocate_sample_buffers.
-extern WavImage wav_image;
-
-// Stores the 13 header fields (RIFF/WAVE, PCM, mono, 44100 Hz, 16-bit) for
-// sample_count samples.
-void fill_wav_header();
-
-// One-pole low-pass y <- (x + 5y) / 6 over the even samples of raw_samples
-// into wav_image.samples. The odd samples are left untouched (zero).
-void smooth_samples();
+#include "synth/wav_image.h"
 
 // How the new file is kept out of sight until it is whole.
 enum class WavTempFile {
@@ -31,10 +14,10 @@ enum class WavTempFile {
   kNamed,    // a named temporary file: what filesystems without unnamed files get
 };
 
-// Writes wav_image to path, replacing an existing file the way opening it for
-// writing would, but never leaving it partial or damaged: the new file is
-// written out of sight in the same directory and renamed over path only after a
-// complete write and close. A symlink at path is followed and its target
+// Writes wav_image (header and samples) to path, replacing an existing file the
+// way opening it for writing would, but never leaving it partial or damaged:
+// the new file is written out of sight in the same directory and renamed over
+// path only after a complete write and close. A symlink at path is followed and its target
 // replaced (the link stays a link); the replaced file's mode (and owner, where
 // permitted) is kept. Where the directory does not allow a new file but the
 // existing file is writable, the file is rewritten in place after its whole
@@ -45,7 +28,8 @@ enum class WavTempFile {
 // for opening it). Only a regular file is ever replaced: a device or a pipe at
 // path is written into, and anything else there (a directory, a socket) is
 // refused.
-bool write_wav(const char* path, std::string& error, WavTempFile temp_file = WavTempFile::kUnnamed);
+bool write_wav(const char* path, const WavImage& wav_image, std::string& error,
+               WavTempFile temp_file = WavTempFile::kUnnamed);
 
 // Any file's bytes, written to path the way write_wav writes the image.
 struct FileBytes {

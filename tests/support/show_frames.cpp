@@ -9,18 +9,10 @@
 #include "player/sound/sound_engine.h"
 #include "player/sound/spectrum_analyzer.h"
 #include "player/spectrogram.h"
-#include "synth/sample_buffers.h"
-#include "synth/score.h"
-#include "synth/wav_output.h"
+#include "synth/synth_program.h"
 
 std::vector<ConsoleFrame> record_show_frames(double seconds, FrameSize size) {
-  std::string error;
-  allocate_sample_buffers(error);
-  compose_score();
-  smooth_samples();
-  std::vector<float> sound(kSampleCount);
-  for (int i = 0; i < kSampleCount; ++i)
-    sound[static_cast<size_t>(i)] = wav_image.samples[i] / 32768.0f;
+  const std::vector<float> sound = default_sound_samples();
 
   ShowPicture picture(size);
   picture.buffers.clear();

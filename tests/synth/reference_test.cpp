@@ -13,8 +13,8 @@
 
 #include "synth/sample_buffers.h"
 #include "synth/score.h"
+#include "synth/smoothing_filter.h"
 #include "synth/stroke_renderer.h"
-#include "synth/wav_output.h"
 
 namespace {
 
@@ -87,11 +87,6 @@ std::vector<int16_t> reference_filter(const int16_t* raw) {
   return out;
 }
 
-void fresh_buffers() {
-  std::string error;
-  ASSERT_TRUE(allocate_sample_buffers(error)) << error;
-}
-
 // The first index where two sample ranges differ, or -1.
 long first_difference(const int16_t* got, const std::vector<int16_t>& want) {
   for (size_t i = 0; i < want.size(); ++i) {
@@ -112,28 +107,30 @@ TEST(Reference, StrokesEqualTheStepByStepArithmeticSampleForSample) {
   for (const Stroke& st : strokes) {
     SCOPED_TRACE(testing::Message()
                  << "(" << st.x1 << "," << st.y1 << ")-(" << st.x2 << "," << st.y2 << ")");
-    fresh_buffers();
-    render_stroke(st.x1, st.y1, st.x2, st.y2);
+    std::vector<int16_t> raw_samples(kSampleCount, 0);
+    render_stroke(st.x1, st.y1, st.x2, st.y2, raw_samples);
     std::vector<int16_t> want(kSampleCount, 0);
     reference_stroke(st.x1, st.y1, st.x2, st.y2, want);
     long written = 0;
     for (int16_t v : want) written += v != 0;
     EXPECT_GT(written, 400) << "the reference wrote the stroke";
-    EXPECT_EQ(first_difference(raw_samples, want), -1);
+    EXPECT_EQ(first_difference(raw_samples.data(), want), -1);
   }
 }
 
 TEST(Reference, TheWholeScoreAndTheFilterEqualTheReference) {
   // Overlapping strokes add with wrap-around, so the score is also checked
   // as a whole: every stroke through the reference, then the reference filter.
-  fresh_buffers();
-  compose_score();
+  std::string error;
+  SampleBuffers buffers;
+  ASSERT_TRUE(buffers.allocate(error)) << error;
+  compose_score(score_strokes(), buffers.raw_samples());
   std::vector<int16_t> raw(kSampleCount, 0);
   for (const Stroke& st : score_strokes()) reference_stroke(st.x1, st.y1, st.x2, st.y2, raw);
-  EXPECT_EQ(first_difference(raw_samples, raw), -1);
+  EXPECT_EQ(first_difference(buffers.raw_samples().data(), raw), -1);
 
-  smooth_samples();
-  EXPECT_EQ(first_difference(wav_image.samples, reference_filter(raw.data())), -1);
+  smooth_samples(buffers.raw_samples(), buffers.wav_image());
+  EXPECT_EQ(first_difference(buffers.wav_image().samples, reference_filter(raw.data())), -1);
 }
 
 }  // namespace

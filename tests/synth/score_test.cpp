@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "synth/sample_buffers.h"
+#include "synth/stroke_font.h"
 
 namespace {
 
@@ -49,22 +49,16 @@ TEST(Score, StaysOnThePlaneAndInsideTheBuffer) {
   EXPECT_LE(max_y, 13);
 }
 
-void fresh_buffers() {
-  std::string error;
-  ASSERT_TRUE(allocate_sample_buffers(error)) << error;
-}
-
 std::vector<int16_t> render(const std::vector<Stroke>& strokes) {
-  fresh_buffers();
-  for (const Stroke& s : strokes) render_stroke(s.x1, s.y1, s.x2, s.y2);
-  return {raw_samples, raw_samples + kSampleCount};
+  std::vector<int16_t> raw_samples(kSampleCount, 0);
+  for (const Stroke& s : strokes) render_stroke(s.x1, s.y1, s.x2, s.y2, raw_samples);
+  return raw_samples;
 }
 
 TEST(Score, SumDoesNotDependOnOrderAndStaysFarFromTheLimit) {
   std::vector<Stroke> strokes(score_strokes().begin(), score_strokes().end());
-  fresh_buffers();
-  compose_score();
-  const std::vector<int16_t> in_order(raw_samples, raw_samples + kSampleCount);
+  std::vector<int16_t> in_order(kSampleCount, 0);
+  compose_score(score_strokes(), in_order);
 
   std::vector<Stroke> shuffled = strokes;
   std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
@@ -73,7 +67,7 @@ TEST(Score, SumDoesNotDependOnOrderAndStaysFarFromTheLimit) {
   int peak = 0;
   for (int16_t v : in_order) peak = std::max(peak, std::abs(static_cast<int>(v)));
   EXPECT_GT(peak, 1000);
-  EXPECT_LT(peak, 9000);  // so the 16-bit wrap-around never happens in the piece
+  EXPECT_LT(peak, 9000);  // so the 16-bit wrap-around never happens in the score
 }
 
 // Where a glyph's strokes reach, drawn alone: columns from the glyph's first

@@ -8,28 +8,25 @@
 #include <string>
 #include <vector>
 
-#include "synth/sample_buffers.h"
-
 namespace {
 
-// Fresh, all-zero buffers.
-void clear_samples() {
-  std::string error;
-  ASSERT_TRUE(allocate_sample_buffers(error)) << error;
+// 60 seconds of raw samples, all zero.
+std::vector<int16_t> silence() {
+  return std::vector<int16_t>(kSampleCount, 0);
 }
 
-std::vector<int16_t> snapshot() {
-  return {raw_samples, raw_samples + kSampleCount};
+void render(Stroke s, std::vector<int16_t>& raw_samples) {
+  render_stroke(s.x1, s.y1, s.x2, s.y2, raw_samples);
 }
 
 std::vector<int16_t> render_alone(Stroke s) {
-  clear_samples();
-  render_stroke(s.x1, s.y1, s.x2, s.y2);
-  return snapshot();
+  std::vector<int16_t> raw_samples = silence();
+  render(s, raw_samples);
+  return raw_samples;
 }
 
-bool all_zero() {
-  return std::all_of(raw_samples, raw_samples + kSampleCount, [](int16_t v) { return v == 0; });
+bool all_zero(const std::vector<int16_t>& s) {
+  return std::all_of(s.begin(), s.end(), [](int16_t v) { return v == 0; });
 }
 
 // The frequency around a sample, from the zero crossings of the written samples
@@ -100,23 +97,17 @@ TEST(StrokeRenderer, StrokesThatWriteNothing) {
       {700, 5, 705, 5},     // wholly after the buffer
   };
   for (const Stroke& s : strokes) {
-    clear_samples();
-    stroke_envelope = 0.5f;  // whatever it held, it is 0 after the call
-    render_stroke(s.x1, s.y1, s.x2, s.y2);
-    EXPECT_TRUE(all_zero()) << s.x1 << "," << s.y1 << " " << s.x2 << "," << s.y2;
-    EXPECT_EQ(stroke_envelope, 0.0f);
+    EXPECT_TRUE(all_zero(render_alone(s))) << s.x1 << "," << s.y1 << " " << s.x2 << "," << s.y2;
   }
 }
 
 TEST(StrokeRenderer, EnvelopeStartsAfreshForEveryStroke) {
   const Stroke a{1, 6, 6, 6}, b{8, 5, 12, 9};
   const std::vector<int16_t> b_alone = render_alone(b);
-  clear_samples();
-  render_stroke(a.x1, a.y1, a.x2, a.y2);
-  EXPECT_EQ(stroke_envelope, 0.0f);
-  const std::vector<int16_t> a_alone = snapshot();
-  render_stroke(b.x1, b.y1, b.x2, b.y2);
-  const std::vector<int16_t> both = snapshot();
+  std::vector<int16_t> both = silence();
+  render(a, both);
+  const std::vector<int16_t> a_alone = both;
+  render(b, both);
   for (size_t i = 0; i < both.size(); ++i) {
     ASSERT_EQ(both[i], static_cast<int16_t>(a_alone[i] + b_alone[i])) << i;
   }
@@ -129,6 +120,14 @@ TEST(StrokeRenderer, StrokeReachingPastTheBufferIsCut) {
   EXPECT_EQ(plan.last_sample, kSampleCount - 1);
   const std::vector<int16_t> s = render_alone({598, 5, 603, 5});  // ASan guards the bound
   EXPECT_NE(*std::max_element(s.end() - 2000, s.end()), 0);
+
+  // A shorter buffer cuts the stroke at its own end, sample for sample the same.
+  const Stroke st{1, 6, 6, 6};  // samples 12788 to 34837
+  std::vector<int16_t> short_buffer(20000, 0);
+  render(st, short_buffer);
+  const std::vector<int16_t> whole = render_alone(st);
+  EXPECT_TRUE(std::equal(short_buffer.begin(), short_buffer.end(), whole.begin()));
+  EXPECT_NE(*std::max_element(short_buffer.end() - 200, short_buffer.end()), 0);
 }
 
 TEST(StrokeRenderer, StrokeShorterThanOneSampleSaturates) {
@@ -145,8 +144,8 @@ TEST(StrokeRenderer, StrokeShorterThanOneSampleSaturates) {
 TEST(StrokeRenderer, AdditionWrapsAroundAt16Bits) {
   const Stroke st{1, 6, 6, 6};
   const std::vector<int16_t> alone = render_alone(st);
-  std::fill(raw_samples, raw_samples + kSampleCount, int16_t{32000});
-  render_stroke(st.x1, st.y1, st.x2, st.y2);
+  std::vector<int16_t> raw_samples(kSampleCount, int16_t{32000});
+  render(st, raw_samples);
   int wrapped = 0;
   for (size_t i = 0; i < alone.size(); ++i) {
     ASSERT_EQ(raw_samples[i], static_cast<int16_t>(static_cast<uint16_t>(32000 + alone[i])));

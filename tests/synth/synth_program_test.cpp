@@ -14,8 +14,8 @@
 
 #include "support/temp_dir.h"
 #include "synth/sample_buffers.h"
+#include "synth/smoothing_filter.h"
 #include "synth/stroke_renderer.h"
-#include "synth/wav_output.h"
 
 namespace fs = std::filesystem;
 
@@ -137,10 +137,13 @@ TEST(Synth, SmoothingFiltersEvenSamplesAndTruncatesTowardZero) {
   } cases[] = {{600, {100, 83, 69}}, {-600, {-100, -83, -69}}, {5, {0, 0, 0}}};
   for (const Case& c : cases) {
     std::string error;
-    ASSERT_TRUE(allocate_sample_buffers(error)) << error;
+    SampleBuffers buffers;
+    ASSERT_TRUE(buffers.allocate(error)) << error;
+    const std::span<int16_t> raw_samples = buffers.raw_samples();
+    const WavImage& wav_image = buffers.wav_image();
     raw_samples[0] = c.x0;
     raw_samples[1] = 30000;  // odd samples are never read
-    smooth_samples();
+    smooth_samples(raw_samples, wav_image);
     EXPECT_EQ(wav_image.samples[0], c.want[0]);
     EXPECT_EQ(wav_image.samples[1], 0);
     EXPECT_EQ(wav_image.samples[2], c.want[1]);
@@ -158,9 +161,9 @@ uint32_t u32_at(const std::string& file, size_t at) {
   return v;
 }
 
-// The piece streamed: its file image byte for byte on stdout, its five lines
+// The default sound streamed: its file image byte for byte on stdout, its five lines
 // on stderr; -q leaves the lines out; in FLAC it holds the same samples.
-TEST(Synth, ThePieceDownAPipeAndQuiet) {
+TEST(Synth, TheDefaultSoundDownAPipeAndQuiet) {
   TempDir tmp;
   const fs::path dir = tmp / "run";
   fs::create_directory(dir);

@@ -66,7 +66,8 @@ TEST(SynthOnATerminal, AStopGivesTheTitleBackUntilItContinues) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   PtySession s({"/bin/sh", "-i"}, dir.path().string(), 80, 24, {"XTERM_VERSION=XTerm(379)"});
   s.pump(200);
-  s.send(std::string("'") + SYNTH_PATH + "' -o '" + fifo + "'\r");  // the piece sets the title
+  // Without a text, synth writes the default sound and sets the title.
+  s.send(std::string("'") + SYNTH_PATH + "' -o '" + fifo + "'\r");
   for (int i = 0; i < 100 && s.output().find("Calcule terminer") == std::string::npos; ++i) s.pump(50);
   ASSERT_NE(s.output().find("\033]2;Synthe"), std::string::npos) << "the title is up";
   s.send("\x1a");

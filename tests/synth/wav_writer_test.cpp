@@ -37,16 +37,20 @@ constexpr const char* kName = "plumatide.WAV";
 const std::string kOld = "an earlier plumatide.WAV";
 
 // The image every case writes: a real header and a recognisable sample ramp.
-void make_image() {
-  std::string error;
-  if (!allocate_sample_buffers(error)) std::abort();
-  fill_wav_header();
-  for (int i = 0; i < kSampleCount; ++i) wav_image.samples[i] = static_cast<int16_t>(i * 7);
+const WavImage& wav_image() {
+  static SampleBuffers buffers;
+  if (buffers.sample_count() == 0) {
+    std::string error;
+    if (!buffers.allocate(error)) std::abort();
+    fill_wav_header(buffers.wav_image());
+    for (int i = 0; i < kSampleCount; ++i)
+      buffers.wav_image().samples[i] = static_cast<int16_t>(i * 7);
+  }
+  return buffers.wav_image();
 }
 
 std::string image() {
-  make_image();
-  return std::string(reinterpret_cast<const char*>(wav_image.header), wav_image.size());
+  return std::string(reinterpret_cast<const char*>(wav_image().header), wav_image().size());
 }
 
 enum class Who { kRoot, kUser };
@@ -72,7 +76,7 @@ void give_to_user(const fs::path& dir) {
 int write_in_child(const fs::path& dir, Who who, WavTempFile kind, bool disk_full) {
   const pid_t pid = ::fork();
   if (pid == 0) {
-    make_image();
+    wav_image();  // made before the child changes directory or user
     if (::chdir(dir.c_str()) != 0) ::_exit(99);
     if (disk_full) {
       std::signal(SIGXFSZ, SIG_IGN);
@@ -82,7 +86,7 @@ int write_in_child(const fs::path& dir, Who who, WavTempFile kind, bool disk_ful
     if (who == Who::kUser && ::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
       ::_exit(98);
     std::string error;
-    ::_exit(write_wav(kName, error, kind) ? 0 : (error.empty() ? 97 : 1));
+    ::_exit(write_wav(kName, wav_image(), error, kind) ? 0 : (error.empty() ? 97 : 1));
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -232,7 +236,7 @@ TEST(WavWriter, WritesIntoADeviceOrAPipeAndReplacesNothingElse) {
     std::string got;
     std::thread reader([&] { got = read_file(fifo); });
     std::string error;
-    EXPECT_TRUE(write_wav(fifo.c_str(), error)) << error;
+    EXPECT_TRUE(write_wav(fifo.c_str(), wav_image(), error)) << error;
     reader.join();
     EXPECT_TRUE(got == want);
     EXPECT_TRUE(fs::is_fifo(fifo));
@@ -245,7 +249,7 @@ TEST(WavWriter, WritesIntoADeviceOrAPipeAndReplacesNothingElse) {
                   std::strerror(errno));
     } else {
       std::string error;
-      EXPECT_TRUE(write_wav(null.c_str(), error)) << error;
+      EXPECT_TRUE(write_wav(null.c_str(), wav_image(), error)) << error;
       EXPECT_TRUE(fs::is_character_file(null)) << "still the device";
     }
   }
@@ -258,7 +262,7 @@ TEST(WavWriter, WritesIntoADeviceOrAPipeAndReplacesNothingElse) {
     std::strncpy(addr.sun_path, socket_path.c_str(), sizeof addr.sun_path - 1);
     ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
     std::string error;
-    EXPECT_FALSE(write_wav(socket_path.c_str(), error));
+    EXPECT_FALSE(write_wav(socket_path.c_str(), wav_image(), error));
     EXPECT_EQ(error, "it is not a regular file, a device or a pipe");
     EXPECT_TRUE(fs::is_socket(socket_path));
     ::close(fd);
@@ -279,7 +283,8 @@ TEST(WavWriter, PlantedAndProcLinksAreNotFollowedAsPaths) {
     ASSERT_GE(fd, 0);
     ::unlink((dir / "gone.wav").c_str());
     std::string error;
-    EXPECT_TRUE(write_wav(("/proc/self/fd/" + std::to_string(fd)).c_str(), error)) << error;
+    const std::string proc_link = "/proc/self/fd/" + std::to_string(fd);
+    EXPECT_TRUE(write_wav(proc_link.c_str(), wav_image(), error)) << error;
     EXPECT_TRUE(entries(dir).empty()) << "no file made under the link's text";
     struct stat st;
     ASSERT_EQ(::fstat(fd, &st), 0);
@@ -296,7 +301,7 @@ TEST(WavWriter, PlantedAndProcLinksAreNotFollowedAsPaths) {
     fs::create_symlink(tmp / "victim.txt", sticky / "x.wav");
     ASSERT_EQ(::lchown((sticky / "x.wav").c_str(), kNobody, kNobody), 0);
     std::string error;
-    EXPECT_FALSE(write_wav((sticky / "x.wav").c_str(), error));
+    EXPECT_FALSE(write_wav((sticky / "x.wav").c_str(), wav_image(), error));
     EXPECT_EQ(error, std::strerror(EACCES));
     EXPECT_EQ(read_file(tmp / "victim.txt"), "precious");
   }
@@ -311,7 +316,7 @@ TEST(WavWriter, ANameNearTheLimitCanBeReplaced) {
     const fs::path path = tmp / (std::string(251, 'n') + ".wav");
     write_file(path, kOld);
     std::string error;
-    EXPECT_TRUE(write_wav(path.c_str(), error, kind)) << error;
+    EXPECT_TRUE(write_wav(path.c_str(), wav_image(), error, kind)) << error;
     EXPECT_TRUE(read_file(path) == want);
     EXPECT_EQ(entries(tmp.path()).size(), 1u);
   }
@@ -357,12 +362,12 @@ TEST(WavWriter, AnEndingSignalLeavesNoTemporaryFileAndNoPartialFile) {
       const int sig = std::vector<int>{SIGTERM, SIGINT, SIGHUP}[round % 3];
       const pid_t pid = ::fork();
       if (pid == 0) {
-        make_image();
+        wav_image();  // made before the child changes directory or user
         if (::chdir(dir.c_str()) != 0) ::_exit(99);
         if (way.in_place && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(98);
         std::string error;
         for (;;) {
-          if (!write_wav(kName, error, way.kind)) ::_exit(1);
+          if (!write_wav(kName, wav_image(), error, way.kind)) ::_exit(1);
         }
       }
       std::this_thread::sleep_for(std::chrono::microseconds(20000 + random() % 30000));

@@ -1,4 +1,4 @@
-#include "synth/mark_run.h"
+#include "synth/custom_sound.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,14 +39,14 @@ double stroke_seconds(float last_column, double column_seconds) {
   return std::ceil(columns - 1e-9) * column_seconds;
 }
 
-int run_mark(const MarkRequest& r, std::FILE* err) {
+int make_custom_sound(const CustomSoundRequest& r, std::FILE* err) {
   std::string error;
   Sound sound;
   if (!r.mix.empty()) {
     if (!read_song(r.mix, kMostSongSamples, sound, error))
       return fail(err, "cannot read " + quoted_name(r.mix), error);
   } else {
-    sound.rate = r.rate > 0 ? r.rate : 44100;
+    sound.rate = r.rate > 0 ? r.rate : kDefaultRate;
   }
   if (r.high_hz > sound.rate / 2.0) {
     char why[128];
@@ -58,13 +58,13 @@ int run_mark(const MarkRequest& r, std::FILE* err) {
 
   const double seconds =
       r.image.empty() ? stroke_seconds(r.last_column, r.column_seconds) : r.picture_seconds;
-  if (seconds * sound.rate > static_cast<double>(kMostMarkSamples)) {
+  if (seconds * sound.rate > static_cast<double>(kMostCustomSamples)) {
     char why[128];
     std::snprintf(why, sizeof why, "%.1f s at %d Hz is more than %lld samples", seconds, sound.rate,
-                  static_cast<long long>(kMostMarkSamples));
+                  static_cast<long long>(kMostCustomSamples));
     return fail(err, "cannot make the sound", why);
   }
-  std::vector<float> mark;
+  std::vector<float> drawing;
   if (!r.image.empty()) {
     Picture picture;
     if (!read_picture(r.image, picture, error))
@@ -76,17 +76,17 @@ int run_mark(const MarkRequest& r, std::FILE* err) {
     p.log_scale = r.log_scale;
     p.contrast_db = r.contrast_db;
     p.rate = sound.rate;
-    mark = picture_to_sound(picture, p);
+    drawing = picture_to_sound(picture, p);
   } else {
     const StrokePlacement p{r.column_seconds, r.low_hz, r.high_hz, sound.rate};
-    mark.assign(static_cast<size_t>(std::llround(seconds * sound.rate)), 0.0f);
-    add_stroke_sweeps(r.strokes, p, mark);
+    drawing.assign(static_cast<size_t>(std::llround(seconds * sound.rate)), 0.0f);
+    add_stroke_sweeps(r.strokes, p, drawing);
   }
 
   if (r.mix.empty())
-    sound.samples = std::move(mark);
+    sound.samples = std::move(drawing);
   else
-    mix_mark(sound, mark, r.level_db);
+    mix_into_song(sound, drawing, r.level_db);
 
   if (!write_sound(r.output, sound, r.stream, error))
     return fail(err,

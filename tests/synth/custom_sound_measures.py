@@ -1,9 +1,9 @@
 #!/usr/bin/python3
-"""synth's sounds of one's own, measured from the outside as a user would see
-them: in sox's spectrogram, read back by a QR decoder, compared with the
-picture, and a mix compared with its song.
+"""synth's custom sounds (texts, pictures, mixes), measured from the outside as
+a user would see them: in sox's spectrogram, read back by a QR decoder,
+compared with the picture, and a mix compared with its song.
 
-Usage: mark_measures.py SYNTH  (needs sox, qrencode, zbarimg, tesseract, Pillow)
+Usage: custom_sound_measures.py SYNTH  (needs sox, qrencode, zbarimg, tesseract, Pillow)
 """
 import array
 import os
@@ -133,17 +133,17 @@ def mix(work):
     most = max(abs(a - b) for a, b in zip(from_flac, mixed))
     check(len(from_flac) == len(mixed) and most <= 2,
           f"FLAC holds the WAV's samples (apart from rounding: {most} <= 2)")
-    # Outside the mark's band: both below 10 kHz.
+    # Outside the drawing's band: both below 10 kHz.
     for name in ("song", "mixed"):
         run("sox", f"{name}.wav", f"{name}-low.wav", "sinc", "-10000")
     _, _, song_low = samples("song-low.wav")
     _, _, mixed_low = samples("mixed-low.wav")
     r = correlation(song_low[::3], mixed_low[::3])
-    check(r >= 0.999, f"below the mark's band the mix is the song: correlation {r:.5f}")
-    # Outside the mark's time: the text ends before 5 s.
+    check(r >= 0.999, f"below the drawing's band the mix is the song: correlation {r:.5f}")
+    # Outside the drawing's time: the text ends before 5 s.
     tail = slice(2 * 44100 * 5, None)
     r = correlation(song[tail], mixed[tail])
-    check(r >= 0.999, f"after the mark the mix is the song: correlation {r:.5f}")
+    check(r >= 0.999, f"after the drawing the mix is the song: correlation {r:.5f}")
     spectrogram("mixed.wav", "mixed-spec.png", 900)
     marked = band("mixed-spec.png", 11500, 16500)
     levels = sorted(marked.getdata())
@@ -151,7 +151,7 @@ def mix(work):
     framed(threshold(marked, cut).point(lambda v: 255 - v), 50, 255).save("mixed-read.png")
     got = subprocess.run(["tesseract", "mixed-read.png", "-", "--psm", "7"],
                          capture_output=True, text=True).stdout.strip()
-    check(got == text, f"the mark reads by OCR in the mix's spectrogram ({got!r})")
+    check(got == text, f"the drawing reads by OCR in the mix's spectrogram ({got!r})")
 
 
 def main():

@@ -1,5 +1,5 @@
-// The parts of a sound of one's own: pictures read from files, a picture made
-// into sound, strokes placed in a band, a mark mixed into a song, and the
+// The parts of a custom sound: pictures read from files, a picture made into
+// sound, strokes placed in a band, a drawing mixed into a song, and the
 // formats the output name chooses.
 #include <gtest/gtest.h>
 #include <png.h>
@@ -297,9 +297,9 @@ TEST(StrokeSweeps, PlacedInTheBandAndAtTheSpeedAsked) {
   EXPECT_GT(rms(s, 0, s.size()), 0.0) << "a vertical stroke sweeps";
 }
 
-// The mark goes into every channel at a level relative to the song's, and
+// The drawing goes into every channel at a level relative to the song's, and
 // lengthens it where it is longer; the song's rate and channels are kept.
-TEST(Mix, AddsTheMarkAtALevelRelativeToTheSong) {
+TEST(Mix, AddsTheDrawingAtALevelRelativeToTheSong) {
   for (double song_level : {0.2, 0.0}) {
     SCOPED_TRACE(song_level);
     Sound song;
@@ -310,9 +310,9 @@ TEST(Mix, AddsTheMarkAtALevelRelativeToTheSong) {
       song.samples.push_back(static_cast<float>(-song_level));
     }
     const Sound original = song;
-    std::vector<float> mark(33075);
-    for (size_t i = 0; i < mark.size(); ++i) mark[i] = static_cast<float>(std::sin(0.3 * i));
-    mix_mark(song, mark, -20.0);
+    std::vector<float> drawing(33075);
+    for (size_t i = 0; i < drawing.size(); ++i) drawing[i] = static_cast<float>(std::sin(0.3 * i));
+    mix_into_song(song, drawing, -20.0);
     ASSERT_EQ(song.channels, 2);
     ASSERT_EQ(song.frames(), 33075);
     std::vector<float> added(song.samples.size());
