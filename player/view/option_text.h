@@ -1,0 +1,32 @@
+// Reading the values of the viewer's options, and saying what is wrong with
+// one in a message that quotes it safely.
+#pragma once
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "common/quote.h"
+
+// All of text is one finite number within [low, high].
+inline bool parse_number(std::string_view text, double low, double high, double& value) {
+  const std::string s(text);
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(s.c_str(), &end);
+  return !s.empty() && end == s.c_str() + s.size() && errno == 0 && std::isfinite(value) &&
+         value >= low && value <= high;
+}
+
+// "--option wants WHAT, not "TEXT"", TEXT with its control characters escaped.
+inline std::string option_complaint(const char* option, const char* wants, std::string_view text) {
+  std::string why = option;
+  why += " wants ";
+  why += wants;
+  why += ", not \"";
+  why += quote_for_terminal(text);
+  why += '"';
+  return why;
+}
