@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "player/view/option_text.h"
 
@@ -62,18 +61,10 @@ bool parse_frequency_range(const char* text, double& low_hz, double& high_hz, st
 }
 
 bool parse_frequency_scale(const char* text, FrequencyScale& scale, std::string& why) {
-  static constexpr struct {
-    const char* name;
-    FrequencyScale scale;
-  } kScales[] = {{"lin", FrequencyScale::kLinear},
-                 {"log", FrequencyScale::kLog},
-                 {"mel", FrequencyScale::kMel}};
-  for (const auto& s : kScales) {
-    if (std::strcmp(text, s.name) == 0) {
-      scale = s.scale;
-      return true;
-    }
-  }
+  static constexpr NamedValue<FrequencyScale> kScales[] = {{"lin", FrequencyScale::kLinear},
+                                                           {"log", FrequencyScale::kLog},
+                                                           {"mel", FrequencyScale::kMel}};
+  if (parse_name(text, kScales, scale)) return true;
   why = option_complaint("--scale", "lin, log or mel", text);
   return false;
 }

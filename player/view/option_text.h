@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -29,4 +30,23 @@ inline std::string option_complaint(const char* option, const char* wants, std::
   why += quote_for_terminal(text);
   why += '"';
   return why;
+}
+
+// A word an option takes, and what it stands for.
+template <typename T>
+struct NamedValue {
+  const char* name;
+  T value;
+};
+
+// The value text names, if it names one of names.
+template <typename T, size_t N>
+bool parse_name(const char* text, const NamedValue<T> (&names)[N], T& value) {
+  for (const NamedValue<T>& n : names) {
+    if (std::strcmp(text, n.name) == 0) {
+      value = n.value;
+      return true;
+    }
+  }
+  return false;
 }

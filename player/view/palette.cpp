@@ -35,13 +35,10 @@ int terminfo_colors(std::span<const uint8_t> e) {
 
 namespace {
 
-constexpr struct {
-  const char* text;
-  PaletteName name;
-} kPalettes[] = {{"show", PaletteName::kShow},
-                 {"ember", PaletteName::kEmber},
-                 {"ice", PaletteName::kIce},
-                 {"grey", PaletteName::kGrey}};
+constexpr NamedValue<PaletteName> kPalettes[] = {{"show", PaletteName::kShow},
+                                                 {"ember", PaletteName::kEmber},
+                                                 {"ice", PaletteName::kIce},
+                                                 {"grey", PaletteName::kGrey}};
 
 // Colours as three doubles; "linear" is linear-light sRGB, else gamma-coded.
 struct Color3 {
@@ -166,19 +163,14 @@ int stripe_channel(double seconds) {
 }  // namespace
 
 bool parse_palette(const char* text, PaletteName& name, std::string& why) {
-  for (const auto& p : kPalettes) {
-    if (std::strcmp(text, p.text) == 0) {
-      name = p.name;
-      return true;
-    }
-  }
+  if (parse_name(text, kPalettes, name)) return true;
   why = option_complaint("--palette", "show, ember, ice or grey", text);
   return false;
 }
 
 const char* palette_text(PaletteName name) {
   for (const auto& p : kPalettes)
-    if (p.name == name) return p.text;
+    if (p.value == name) return p.name;
   return "show";
 }
 
