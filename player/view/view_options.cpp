@@ -52,6 +52,10 @@ bool take_view_option(int value, const char* text, ViewOptions& o, std::string& 
         why = "the --png file name is empty";
         return false;
       }
+      if (std::strcmp(text, "-") == 0) {
+        why = "--png writes a file, not standard output (\"./-\" names a file called -)";
+        return false;
+      }
       o.png = text;
       return true;
     case kSize:

@@ -292,6 +292,9 @@ TEST(PngExport, FailuresSayWhichFileAndWhy) {
        2,
        "player: --scale log needs a --range whose LOW is above 0 Hz\nTry 'player --help'.\n"},
       {{"--png", out, "--palette"}, 2, "player: option --palette needs a value\nTry 'player --help'.\n"},
+      {{"--png", "-", tones},
+       2,
+       "player: --png writes a file, not standard output (\"./-\" names a file called -)\nTry 'player --help'.\n"},
   };
   for (const auto& c : cases) {
     const CommandResult r = player_command(c.args);
