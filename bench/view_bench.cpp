@@ -11,15 +11,14 @@
 
 #include "bench/ratio_reporter.h"
 #include "player/view/column_analysis.h"
-#include "player/view/frequency_axis.h"
-#include "player/view/level.h"
-#include "player/view/palette.h"
+#include "player/view/column_painter.h"
 
 namespace {
 
 constexpr int kRows = 118;
 
-// A chord and a little noise, as the analysis of music sees it.
+// A chord and a little noise, as the player's analysis delivers them
+// (magnitudes, 512 bands).
 std::vector<float> music_bins() {
   std::vector<float> samples(1024);
   unsigned noise = 1;
@@ -34,6 +33,7 @@ std::vector<float> music_bins() {
   std::vector<float> bins(513);
   analysis.analyse(samples.data(), bins.data());
   bins.resize(512);
+  for (float& b : bins) b = std::pow(10.0f, b / 20.0f);
   return bins;
 }
 
@@ -49,17 +49,14 @@ BENCHMARK(BM_Analysis)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_ColumnMapping(benchmark::State& state) {
   const std::vector<float> bins = music_bins();
-  const FrequencyAxis axis({30.0, 16000.0, FrequencyScale::kLog}, kRows, 44100.0 / 1024, 512);
-  LevelScale level({});
-  const Palette palette(PaletteName::kEmber, ColorDepth::k24Bit);
-  std::vector<float> rows(kRows), values(kRows);
+  ColumnPainter painter(FrequencyAxis({30.0, 16000.0, FrequencyScale::kLog}, kRows, 44100.0 / 1024, 512),
+                        {}, Palette(PaletteName::kEmber, ColorDepth::k24Bit));
+  std::vector<float> values(kRows);
   std::vector<uint32_t> colors(kRows);
   double t = 0.0;
   for (auto _ : state) {
-    axis.map(bins.data(), rows.data());
-    level.track(rows.data(), kRows, 0.02);
-    level.values(rows.data(), kRows, values.data());
-    for (int r = 0; r < kRows; ++r) colors[r] = palette.color(values[r], t);
+    painter.values_from_magnitudes(bins.data(), 0.02, values.data());
+    painter.colors(values.data(), t, colors.data());
     t += 0.02;
     benchmark::DoNotOptimize(colors.data());
   }

@@ -14,6 +14,7 @@
 
 #include "common/quote.h"
 #include "player/view/column_analysis.h"
+#include "player/view/column_painter.h"
 #include "player/view/sound_facts.h"
 #include "tools/png_writer.h"
 
@@ -144,10 +145,12 @@ int export_png(const std::string& sound, const ViewOptions& options, std::FILE* 
   const double step_samples = std::max(1.0, step_seconds * info.samplerate);
 
   ColumnAnalysis analysis(fft_size_for_rate(info.samplerate));
-  const FrequencyAxis axis(range, rows, static_cast<double>(info.samplerate) / analysis.size(),
-                           analysis.bins());
-  LevelScale level(options.level);
-  std::vector<float> bin_db(static_cast<size_t>(analysis.bins())), row_db(static_cast<size_t>(rows));
+  const PaletteName look = options.palette.value_or(PaletteName::kShow);
+  ColumnPainter painter(
+      FrequencyAxis(range, rows, static_cast<double>(info.samplerate) / analysis.size(),
+                    analysis.bins()),
+      options.level, Palette(look, ColorDepth::k24Bit));
+  std::vector<float> bin_db(static_cast<size_t>(analysis.bins()));
   Steps steps;
   steps.rows = rows;
 
@@ -171,12 +174,10 @@ int export_png(const std::string& sound, const ViewOptions& options, std::FILE* 
       std::copy(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(oldest),
                 window.begin() + static_cast<std::ptrdiff_t>(n - oldest));
       analysis.analyse(window.data(), bin_db.data());
-      axis.map(bin_db.data(), row_db.data());
-      level.track(row_db.data(), rows, step_samples / info.samplerate);
       steps.seconds.push_back(static_cast<double>(read_total) / info.samplerate);
       const size_t at = steps.values.size();
       steps.values.resize(at + static_cast<size_t>(rows));
-      level.values(row_db.data(), rows, steps.values.data() + at);
+      painter.values_from_db(bin_db.data(), step_samples / info.samplerate, steps.values.data() + at);
       next_end += step_samples;
     }
   }
@@ -185,12 +186,10 @@ int export_png(const std::string& sound, const ViewOptions& options, std::FILE* 
 
   // Each column shows the loudest of the steps that fall in it, in the
   // colour of the last of them.
-  const Palette palette(options.palette.value_or(PaletteName::kShow),
-                        options.palette.value_or(PaletteName::kShow) == PaletteName::kShow
-                            ? ColorDepth::k16
-                            : ColorDepth::k24Bit);
+  const Palette& palette = painter.palette();
   RgbImage image(width, rows);
   std::vector<float> column(static_cast<size_t>(rows));
+  std::vector<uint32_t> colors(static_cast<size_t>(rows));
   const size_t count = steps.count();
   for (int x = 0; x < width; ++x) {
     const size_t first = count * static_cast<size_t>(x) / static_cast<size_t>(width);
@@ -199,9 +198,9 @@ int export_png(const std::string& sound, const ViewOptions& options, std::FILE* 
     for (size_t s = first; s < end && s < count; ++s)
       for (int r = 0; r < rows; ++r)
         column[r] = std::max(column[r], steps.values[s * static_cast<size_t>(rows) + static_cast<size_t>(r)]);
-    const double at = steps.seconds[std::min(end, count) - 1];
+    painter.colors(column.data(), steps.seconds[std::min(end, count) - 1], colors.data());
     for (int r = 0; r < rows; ++r) {
-      const Rgb c = palette.rgb(palette.color(column[r], at));
+      const Rgb c = palette.rgb(colors[r]);
       image.set(x, r, (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b);
     }
   }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "player/view/column_painter.h"
 #include "player/view/frequency_axis.h"
 
 namespace {
@@ -95,6 +96,29 @@ TEST(LevelScale, MagnitudesReadInDecibelsOfFullScale) {
   EXPECT_NEAR(db[1], -6.0206f, 1e-4);
   EXPECT_EQ(db[2], kSilentDb);
   EXPECT_EQ(db[3], kSilentDb);
+}
+
+}  // namespace
+
+namespace {
+
+// From the player's spectrum (magnitudes, 512 bands of 44100 / 1024 Hz) to
+// a column's colours: a full-scale band reads full colour on its row, and
+// nothing black.
+TEST(ColumnPainter, PaintsTheRowsOfTheSpectrumItIsGiven) {
+  ColumnPainter painter(FrequencyAxis({0.0, 2000.0, FrequencyScale::kLinear}, 40, 44100.0 / 1024, 512),
+                        {-60.0, 0.0}, Palette(PaletteName::kGrey, ColorDepth::k24Bit));
+  std::vector<float> magnitudes(512, 0.0f);
+  magnitudes[10] = 1.0f;
+  std::vector<float> values(40);
+  std::vector<uint32_t> colors(40);
+  painter.values_from_magnitudes(magnitudes.data(), kColumn, values.data());
+  painter.colors(values.data(), 0.0, colors.data());
+  const int row = painter.axis().row_of(10 * 44100.0 / 1024);
+  EXPECT_EQ(values[row], 1.0f);
+  EXPECT_EQ(colors[row], 0xF5F5F5u);  // the grey palette's top: 0.97 of white's lightness
+  EXPECT_EQ(values[0], 0.0f);
+  EXPECT_EQ(colors[0], 0u);
 }
 
 }  // namespace
