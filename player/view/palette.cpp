@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "player/console/color_table.h"
@@ -209,6 +210,24 @@ Rgb xterm_color_rgb(int i) {
   static constexpr uint8_t kLevels[6] = {0, 95, 135, 175, 215, 255};
   const int n = i - 16;
   return {kLevels[n / 36], kLevels[n / 6 % 6], kLevels[n % 6]};
+}
+
+int sgr_color(ColorDepth depth, uint32_t color, bool background, char* out) {
+  constexpr size_t kRoom = 17;
+  switch (depth) {
+    case ColorDepth::k16: {
+      const uint32_t c = color & 15;
+      const uint32_t ansi = (c & 0xA) | ((c & 1) << 2) | ((c >> 2) & 1);  // red is 1, blue 4
+      const uint32_t base = (background ? 40 : 30) + ((ansi & 8) != 0 ? 60 : 0);
+      return std::snprintf(out, kRoom, "%u", base + (ansi & 7));
+    }
+    case ColorDepth::k256:
+      return std::snprintf(out, kRoom, "%d;5;%u", background ? 48 : 38, color & 255);
+    case ColorDepth::k24Bit:
+      break;
+  }
+  return std::snprintf(out, kRoom, "%d;2;%u;%u;%u", background ? 48 : 38, (color >> 16) & 255,
+                       (color >> 8) & 255, color & 255);
 }
 
 Palette::Palette(PaletteName name, ColorDepth depth)

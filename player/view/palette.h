@@ -45,6 +45,13 @@ int nearest_console_color(float r, float g, float b);
 Rgb console_color_rgb(int c);
 Rgb xterm_color_rgb(int i);
 
+// The SGR parameters (what stands between "\e[" and "m") that make colour
+// the foreground or the background at depth: 30-37/90-97 and 40-47/100-107
+// for a console colour (numbered as the console numbers them: bit 0 blue),
+// 38;5;N / 48;5;N for a 256-colour index, 38;2;R;G;B / 48;2;R;G;B for 24-bit.
+// At most 16 characters and a terminating zero into out; returns the count.
+int sgr_color(ColorDepth depth, uint32_t color, bool background, char* out);
+
 class Palette {
  public:
   // The show's look is 16-colour whatever the terminal has.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -151,6 +152,28 @@ TEST(Palette, NamesAreChecked) {
   EXPECT_EQ(name, PaletteName::kIce);
   EXPECT_FALSE(parse_palette("viridis\n", name, why));
   EXPECT_EQ(why, "--palette wants show, ember, ice or grey, not \"viridis\\n\"");
+}
+
+TEST(Palette, ColoursAsTheTerminalIsToldThem) {
+  const struct {
+    ColorDepth depth;
+    uint32_t color;
+    bool background;
+    const char* sgr;
+  } cases[] = {
+      {ColorDepth::k16, 0, false, "30"},   {ColorDepth::k16, 1, false, "34"},  // dark blue
+      {ColorDepth::k16, 4, true, "41"},    {ColorDepth::k16, 14, false, "93"},  // yellow
+      {ColorDepth::k16, 9, true, "104"},   {ColorDepth::k16, 15, true, "107"},
+      {ColorDepth::k256, 16, false, "38;5;16"}, {ColorDepth::k256, 231, true, "48;5;231"},
+      {ColorDepth::k24Bit, 0xFFFFFF, true, "48;2;255;255;255"},
+      {ColorDepth::k24Bit, 0x0A0B0C, false, "38;2;10;11;12"},
+  };
+  for (const auto& c : cases) {
+    char out[17];
+    const int n = sgr_color(c.depth, c.color, c.background, out);
+    EXPECT_STREQ(out, c.sgr);
+    EXPECT_EQ(n, static_cast<int>(std::strlen(c.sgr)));
+  }
 }
 
 TEST(HalfBlocks, TwoRowsShareACell) {
