@@ -107,7 +107,9 @@ bool check_view_options(const ViewOptions& o, std::string& why) {
 }
 
 const char* view_options_help() {
-  return "      --png OUT.png     write the whole sound's spectrogram to OUT.png and\n"
+  return "\n"
+         "A picture of the whole sound instead of the show (the others need --png):\n"
+         "      --png OUT.png     write the whole sound's spectrogram to OUT.png and\n"
          "                        exit, without the terminal (a column per 1/50 s)\n"
          "      --size WxH        the picture's size in pixels (default: a column per\n"
          "                        1/50 s, at most 6000, by 256 rows)\n"
