@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/quote.h"
@@ -62,14 +63,46 @@ class MonoReader {
   std::vector<float> interleaved_;
 };
 
-// The picture's level columns: one per analysis step, each the rows' values
-// in [0, 1] from the top, with the time the step ends at.
-struct Steps {
-  int rows = 0;
-  std::vector<float> values;
-  std::vector<double> seconds;
-  size_t count() const { return seconds.size(); }
+// The picture's columns as levels in [0, 1], rows from the top: each the
+// loudest of the steps that fall in it, in the colour of the last of them.
+class Canvas {
+ public:
+  Canvas(int width, int rows)
+      : width_(width), rows_(rows), values_(static_cast<size_t>(width) * rows, 0.0f),
+        seconds_(static_cast<size_t>(width), -1.0) {}
+
+  void add(int x, const float* values, double seconds) {
+    float* column = &values_[static_cast<size_t>(x) * rows_];
+    for (int r = 0; r < rows_; ++r) column[r] = std::max(column[r], values[r]);
+    seconds_[static_cast<size_t>(x)] = seconds;
+  }
+
+  RgbImage paint(const ColumnPainter& painter) const {
+    RgbImage image(width_, rows_);
+    std::vector<uint32_t> colors(static_cast<size_t>(rows_));
+    int shown = 0;  // a column no step fell in repeats the one before
+    for (int x = 0; x < width_; ++x) {
+      if (seconds_[static_cast<size_t>(x)] >= 0.0) shown = x;
+      painter.colors(&values_[static_cast<size_t>(shown) * rows_], seconds_[static_cast<size_t>(shown)],
+                     colors.data());
+      for (int r = 0; r < rows_; ++r) {
+        const Rgb c = painter.palette().rgb(colors[static_cast<size_t>(r)]);
+        image.set(x, r, (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b);
+      }
+    }
+    return image;
+  }
+
+ private:
+  int width_, rows_;
+  std::vector<float> values_;
+  std::vector<double> seconds_;
 };
+
+// The column a step falls in, of steps steps over width columns.
+int column_of(int64_t step, int64_t steps, int width) {
+  return static_cast<int>(std::min<int64_t>(width - 1, step * width / std::max<int64_t>(steps, 1)));
+}
 
 // Writes the PNG image out of sight beside path and renames it over path, so a
 // failure leaves path as it was; a device or pipe at path is written into.
@@ -145,14 +178,18 @@ int export_png(const std::string& sound, const ViewOptions& options, std::FILE* 
   const double step_samples = std::max(1.0, step_seconds * info.samplerate);
 
   ColumnAnalysis analysis(fft_size_for_rate(info.samplerate));
-  const PaletteName look = options.palette.value_or(PaletteName::kShow);
   ColumnPainter painter(
       FrequencyAxis(range, rows, static_cast<double>(info.samplerate) / analysis.size(),
                     analysis.bins()),
-      options.level, Palette(look, ColorDepth::k24Bit));
-  std::vector<float> bin_db(static_cast<size_t>(analysis.bins()));
-  Steps steps;
-  steps.rows = rows;
+      options.level, Palette(options.palette.value_or(PaletteName::kShow), ColorDepth::k24Bit));
+  // With the length known, each step goes straight into its column; else
+  // the steps are kept until the end says how many there are.
+  const int64_t known_steps =
+      width > 0 ? static_cast<int64_t>(static_cast<double>(info.frames) / step_samples) : 0;
+  std::optional<Canvas> canvas;
+  if (width > 0) canvas.emplace(width, rows);
+  std::vector<float> kept, values(static_cast<size_t>(rows)), bin_db(static_cast<size_t>(analysis.bins()));
+  std::vector<double> kept_seconds;
 
   // The window slides over the sound: the last size() samples before each
   // step's end, zeros before the start.
@@ -160,7 +197,7 @@ int export_png(const std::string& sound, const ViewOptions& options, std::FILE* 
   std::vector<float> ring(n, 0.0f), window(n), block(4096);
   size_t oldest = 0;  // where the ring's oldest sample is, and the next goes
   MonoReader reader(file.get(), info.channels);
-  int64_t read_total = 0;
+  int64_t read_total = 0, step = 0;
   double next_end = step_samples;
   for (;;) {
     const size_t got = reader.read(block.data(), block.size());
@@ -174,36 +211,27 @@ int export_png(const std::string& sound, const ViewOptions& options, std::FILE* 
       std::copy(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(oldest),
                 window.begin() + static_cast<std::ptrdiff_t>(n - oldest));
       analysis.analyse(window.data(), bin_db.data());
-      steps.seconds.push_back(static_cast<double>(read_total) / info.samplerate);
-      const size_t at = steps.values.size();
-      steps.values.resize(at + static_cast<size_t>(rows));
-      painter.values_from_db(bin_db.data(), step_samples / info.samplerate, steps.values.data() + at);
+      painter.values_from_db(bin_db.data(), step_samples / info.samplerate, values.data());
+      const double at = static_cast<double>(read_total) / info.samplerate;
+      if (canvas) {
+        canvas->add(column_of(step, known_steps, width), values.data(), at);
+      } else {
+        kept.insert(kept.end(), values.begin(), values.end());
+        kept_seconds.push_back(at);
+      }
+      ++step;
       next_end += step_samples;
     }
   }
-  if (steps.count() == 0) return fail(err, what, "it is shorter than a column (1/50 s)");
-  if (width == 0) width = static_cast<int>(std::min<size_t>(steps.count(), kMostColumns));
-
-  // Each column shows the loudest of the steps that fall in it, in the
-  // colour of the last of them.
-  const Palette& palette = painter.palette();
-  RgbImage image(width, rows);
-  std::vector<float> column(static_cast<size_t>(rows));
-  std::vector<uint32_t> colors(static_cast<size_t>(rows));
-  const size_t count = steps.count();
-  for (int x = 0; x < width; ++x) {
-    const size_t first = count * static_cast<size_t>(x) / static_cast<size_t>(width);
-    const size_t end = std::max(first + 1, count * static_cast<size_t>(x + 1) / static_cast<size_t>(width));
-    std::fill(column.begin(), column.end(), 0.0f);
-    for (size_t s = first; s < end && s < count; ++s)
-      for (int r = 0; r < rows; ++r)
-        column[r] = std::max(column[r], steps.values[s * static_cast<size_t>(rows) + static_cast<size_t>(r)]);
-    painter.colors(column.data(), steps.seconds[std::min(end, count) - 1], colors.data());
-    for (int r = 0; r < rows; ++r) {
-      const Rgb c = palette.rgb(colors[r]);
-      image.set(x, r, (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b);
-    }
+  if (step == 0) return fail(err, what, "it is shorter than a column (1/50 s)");
+  if (!canvas) {
+    width = static_cast<int>(std::min<int64_t>(step, kMostColumns));
+    canvas.emplace(width, rows);
+    for (int64_t s = 0; s < step; ++s)
+      canvas->add(column_of(s, step, width), &kept[static_cast<size_t>(s) * rows],
+                  kept_seconds[static_cast<size_t>(s)]);
   }
+  const RgbImage image = canvas->paint(painter);
   if (!write_picture(options.png, image, why))
     return fail(err, "cannot write " + quoted(options.png), why);
   return 0;
