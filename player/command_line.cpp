@@ -3,6 +3,8 @@
 
 #include "common/command_line.h"
 #include "player/run_player.h"
+#include "player/view/png_export.h"
+#include "player/view/view_options.h"
 
 namespace {
 
@@ -24,6 +26,7 @@ void usage(std::FILE* to) {
       "  -h, --help     show this help and exit\n"
       "      --version  show the version and exit\n",
       to);
+  std::fputs(view_options_help(), to);
 }
 
 // After the one line saying what is wrong with the command line.
@@ -37,15 +40,21 @@ int try_help(std::FILE* err) {
 int read_player_command_line(int argc, char** argv, ShowSound& sound, std::FILE* out,
                              std::FILE* err) {
   enum { kVersion = 1000 };
-  static const option kOptions[] = {{"help", no_argument, nullptr, 'h'},
-                                    {"version", no_argument, nullptr, kVersion},
-                                    {nullptr, 0, nullptr, 0}};
+  static const std::vector<option> kOptions = with_view_options(
+      {{"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, kVersion}});
+  ViewOptions view;
+  std::string why;
   ::opterr = 0;  // the messages are ours
   ::optind = 0;  // 0, not 1: glibc then also forgets a half-read option cluster
   for (;;) {
     // Permuting: options may follow the file name; "--" ends them.
-    const int c = ::getopt_long(argc, argv, "h", kOptions, nullptr);
+    const int c = ::getopt_long(argc, argv, "h", kOptions.data(), nullptr);
     if (c == -1) break;
+    if (is_view_option(c)) {
+      if (take_view_option(c, ::optarg, view, why)) continue;
+      std::fprintf(err, "player: %s\n", why.c_str());
+      return try_help(err);
+    }
     switch (c) {
       case 'h':
         usage(out);
@@ -54,6 +63,10 @@ int read_player_command_line(int argc, char** argv, ShowSound& sound, std::FILE*
         std::fprintf(out, "player (plumatide) %s\n", PLUMATIDE_VERSION);
         return 0;
       default:
+        if (view_option_lacks_value(::optopt, why)) {
+          std::fprintf(err, "player: %s\n", why.c_str());
+          return try_help(err);
+        }
         say_unknown_option("player", argv, err);
         return try_help(err);
     }
@@ -69,6 +82,23 @@ int read_player_command_line(int argc, char** argv, ShowSound& sound, std::FILE*
       return try_help(err);
     }
     sound = ShowSound{argv[::optind], SoundLength::kWhole};
+  }
+  if (!view.given.empty()) {
+    // The viewer's options make a picture of a named sound; the show in the
+    // terminal does not take them yet.
+    if (!check_view_options(view, why)) {
+      std::fprintf(err, "player: %s\n", why.c_str());
+      return try_help(err);
+    }
+    if (view.png.empty()) {
+      std::fprintf(err, "player: %s is for a picture (--png)\n", view.given.c_str());
+      return try_help(err);
+    }
+    if (sound.length != SoundLength::kWhole) {
+      std::fputs("player: --png needs the sound FILE to draw\n", err);
+      return try_help(err);
+    }
+    return export_png(sound.path, view, err);
   }
   return -1;
 }

@@ -87,6 +87,8 @@ int make_custom_sound(const CustomSoundRequest& r, std::FILE* err) {
     sound.samples = std::move(drawing);
   else
     mix_into_song(sound, drawing, r.level_db);
+  sound.band = DrawnBand{static_cast<float>(r.low_hz), static_cast<float>(r.high_hz), r.log_scale,
+                         r.image.empty() ? static_cast<float>(r.column_seconds) : 0.0f};
 
   if (!write_sound(r.output, sound, r.stream, error))
     return fail(err,

@@ -139,6 +139,7 @@ bool encode_sound(const Sound& sound, SoundFormat format, std::vector<uint8_t>& 
   const bool ok = written == sound.frames();
   if (!ok) error = sf_strerror(sf);
   sf_close(sf);
+  if (ok && sound.band && format == SoundFormat::kWav) append_band_chunk(bytes, *sound.band);
   return ok;
 }
 

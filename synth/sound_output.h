@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "common/band_chunk.h"
 #include "common/wav_format.h"
 #include "synth/sample_buffers.h"
 
@@ -16,6 +18,7 @@ struct Sound {
   int rate = kSampleRate;
   int channels = 1;
   std::vector<float> samples;
+  std::optional<DrawnBand> band;  // where a text or a picture was drawn: a WAV keeps it in a chunk
 
   int64_t frames() const { return static_cast<int64_t>(samples.size()) / channels; }
   double seconds() const { return static_cast<double>(frames()) / rate; }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/band_chunk.h"
 #include "support/temp_dir.h"
 #include "synth/sample_buffers.h"
 #include "synth/smoothing_filter.h"
@@ -234,7 +235,8 @@ TEST(SynthCommandLine, WritesTheTextToTheFileNamed) {
     EXPECT_EQ(r.err.find(c.err), 0u) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.empty() ? std::string::npos : r.err.size() - 1) << r.err;
     const std::string file = read_file(dir / c.file);
-    ASSERT_EQ(file.size(), 44 + 2 * c.samples) << c.file;
+    // The header, the samples, then the chunk that names the band drawn in.
+    ASSERT_EQ(file.size(), 44 + 2 * c.samples + 8 + kBandChunkSize) << c.file;
     EXPECT_EQ(u32_at(file, 4), file.size() - 8);
     EXPECT_EQ(u32_at(file, 40), 2 * c.samples);
     EXPECT_EQ(entries(dir), 1u) << "only the file named";
