@@ -1,7 +1,7 @@
 // The CPU cost of one frame of the player, without the terminal write and
 // the pacing: reading the spectrum, scrolling, resolving and encoding.
 //
-// Two kinds of frame are measured. "Show" frames replay the real piece at 100
+// Two kinds of frame are measured. "Show" frames replay the real demo at 100
 // frames a second (a column enters every other frame), with spectra computed
 // from the sound synth writes. "Worst" frames add a column every frame with
 // every cell lit and in range, so every cell is shaded anew.
@@ -22,7 +22,7 @@
 
 namespace {
 
-// The piece as the player hears it: synth's samples as floats.
+// The demo as the player hears it: synth's samples as floats.
 const std::vector<float>& show_sound() {
   static const std::vector<float> sound = default_sound_samples();
   return sound;
@@ -46,7 +46,7 @@ struct Frame {
 
   void run(bool spectrum, bool encode, float step) {
     t += step;
-    if (t >= 59.0f) t = 1.0f;  // keep replaying the piece
+    if (t >= 59.0f) t = 1.0f;  // keep replaying the demo
     if (spectrum) {
       const std::vector<float>& s = show_sound();
       const float* b =
