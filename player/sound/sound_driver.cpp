@@ -3,7 +3,7 @@
 #include <SDL2/SDL.h>
 #include <sys/stat.h>
 
-#include "player/sound/quiet_stderr.h"
+#include "common/stderr_to_null.h"
 #include "player/sound/thread_start.h"
 
 SoundDriverStart start_sound_driver(const std::function<bool()>& open_device) {

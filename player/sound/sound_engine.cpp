@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "player/sound/decoder_thread.h"
-#include "player/sound/quiet_stderr.h"
+#include "common/stderr_to_null.h"
 #include "player/sound/sound_driver.h"
 #include "player/sound/spectrum_analyzer.h"
 

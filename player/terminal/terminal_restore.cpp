@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "common/held_signals.h"
+#include "common/stderr_to_null.h"
 
 namespace {
 
@@ -181,25 +182,14 @@ void restore_terminal_for_good() {
     const RestoreBytes& b = restore.buffers[restore.current.load()];
     write_within(restore.out, b.bytes, b.size, kRestoreWaitMs);
   }
-  if (restore.saved_stderr >= 0) ::dup2(restore.saved_stderr, STDERR_FILENO);
+  give_stderr_back(restore.saved_stderr);
   restore.done.store(1);
 }
 
 void set_stderr_aside() {
-  if (!::isatty(STDERR_FILENO)) return;
-  // One descriptor more than we had is all this takes, so that it holds
-  // under a tight limit of open files too (ulimit -n): stderr is closed and
-  // /dev/null opened in its place, which takes the lowest free number, 2.
-  // No other thread runs yet that could take that number meanwhile.
-  restore.saved_stderr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (restore.saved_stderr >= 0) {
-    ::close(STDERR_FILENO);
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null != STDERR_FILENO) {  // no /dev/null: stderr stays what it was
-      if (null >= 0) ::close(null);
-      ::dup2(restore.saved_stderr, STDERR_FILENO);
-    }
-  }
+  // Before any thread starts: under a tight limit of open files stderr may
+  // be closed for a moment to make room.
+  if (::isatty(STDERR_FILENO)) restore.saved_stderr = divert_stderr_to_null(true);
 }
 
 void forget_stderr_copy() {
