@@ -1,7 +1,7 @@
 // The band a sound file says synth drew in, kept in a chunk of its own in the
 // WAV files synth writes for a text or a picture, so that a viewer can show
 // that band without being told. Other readers skip the chunk, as RIFF lets
-// them skip any chunk they do not know. The piece's file has none: its bytes
+// them skip any chunk they do not know. The demo's file has none: its bytes
 // never change.
 //
 // The chunk stands after the samples, so that a reader that takes any WAV for

@@ -1,5 +1,5 @@
 // The sound file that synth writes and player reads: 16-bit mono PCM at 44100
-// Hz behind a plain 44-byte RIFF/WAVE header; 60 seconds for the piece.
+// Hz behind a plain 44-byte RIFF/WAVE header; 60 seconds for the demo.
 #pragma once
 
 #include <cstddef>

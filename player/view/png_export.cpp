@@ -160,7 +160,7 @@ int export_png(const std::string& sound, const ViewOptions& options, std::FILE* 
   SoundFacts facts;
   facts.sample_rate = info.samplerate;
   facts.drawn_band = read_drawn_band(file.get());
-  facts.is_piece = sound != "-" && is_piece_file(sound.c_str());
+  facts.is_demo = sound != "-" && is_demo_file(sound.c_str());
   FrequencyRange range;
   std::string why;
   if (!shown_range(options, facts, range, why)) return fail(err, "cannot show " + quoted(sound), why);

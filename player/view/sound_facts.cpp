@@ -13,7 +13,7 @@
 
 namespace {
 
-// FNV-1a over the piece's 5,292,044 bytes.
+// FNV-1a over the demo's 5,292,044 bytes.
 constexpr uint64_t kPieceHash = 0x837f479dc17486beULL;
 constexpr double kPieceBinHz = 44100.0 / 1024.0;
 constexpr double kMusicLowHz = 30.0;
@@ -35,7 +35,7 @@ std::optional<DrawnBand> read_drawn_band(SNDFILE* file) {
   return read_band_chunk(body);
 }
 
-bool is_piece_file(const char* path) {
+bool is_demo_file(const char* path) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st {};
@@ -56,7 +56,7 @@ bool is_piece_file(const char* path) {
   return whole && done == kWavFileSize && hash == kPieceHash;
 }
 
-FrequencyRange piece_range() {
+FrequencyRange demo_range() {
   return {0.5 * kPieceBinHz, 50.5 * kPieceBinHz, FrequencyScale::kLinear};
 }
 
@@ -78,7 +78,7 @@ FrequencyRange default_range(const SoundFacts& facts) {
     if (nyquist > r.low_hz) r.high_hz = std::min(r.high_hz, nyquist);
     return r;
   }
-  if (facts.is_piece) return piece_range();
+  if (facts.is_demo) return demo_range();
   if (nyquist <= 2.0 * kMusicLowHz) return {0.0, std::max(nyquist, 1.0), FrequencyScale::kLinear};
   return {kMusicLowHz, std::min(kMusicHighHz, nyquist), FrequencyScale::kLog};
 }

@@ -12,22 +12,22 @@
 struct SoundFacts {
   int sample_rate = 0;
   std::optional<DrawnBand> drawn_band;  // the band synth says it drew in
-  bool is_piece = false;                // the piece's own file, byte for byte
+  bool is_demo = false;                // the demo's own file, byte for byte
 };
 
 // The band chunk of an open sound file, where it has one that holds a band.
 std::optional<DrawnBand> read_drawn_band(SNDFILE* file);
 
-// Whether the file at path holds exactly the bytes synth writes for the piece
+// Whether the file at path holds exactly the bytes synth writes for the demo
 // (its size, then a 64-bit FNV-1a hash of the whole file: 5 MB, a few ms).
-bool is_piece_file(const char* path);
+bool is_demo_file(const char* path);
 
-// The piece's band, as the show draws it: the player's analysis bands 1 to
+// The demo's band, as the show draws it: the player's analysis bands 1 to
 // 50 (about 43 Hz to 2.15 kHz), evenly in Hz.
-FrequencyRange piece_range();
+FrequencyRange demo_range();
 
 // The frequencies shown by default: the band synth drew in with a margin of
 // a twelfth of it on either side (a text's row), on its scale; else the
-// piece's band for the piece; else 30 Hz to 16 kHz (or the highest frequency
+// demo's band for the demo; else 30 Hz to 16 kHz (or the highest frequency
 // the rate holds) in pitch, where music and speech show evenly by octave.
 FrequencyRange default_range(const SoundFacts& facts);

@@ -31,7 +31,7 @@ namespace {
 // The left channel of a two-channel float recording. The sink is recorded as
 // it is, in two channels: a mix-down to one would pass through the server's
 // channel mixer, whose fractional-sample resampling changes what lies near
-// 22 kHz, where the piece has much of its energy.
+// 22 kHz, where the demo has much of its energy.
 std::vector<float> read_left(const std::string& path) {
   const std::string bytes = read_file(path);
   std::vector<float> v(bytes.size() / (2 * sizeof(float)));

@@ -1,4 +1,4 @@
-// What a sound file tells the viewer (the band chunk, the piece), and the
+// What a sound file tells the viewer (the band chunk, the demo), and the
 // whole sound written to a PNG from the player's command line.
 #include <gtest/gtest.h>
 #include <png.h>
@@ -88,7 +88,7 @@ TEST(SoundFacts, DefaultRangeForTheBandDrawnThePieceOrMusic) {
       {{44100, DrawnBand{1000.0f, 4096.0f, true, 0.0f}, false}, {889.1, 4606.7, FrequencyScale::kLog}},
       {{44100, DrawnBand{15000.0f, 18000.0f, false, 0.1f}, true}, {14750.0, 18250.0, FrequencyScale::kLinear}},
       {{32000, DrawnBand{12000.0f, 15900.0f, false, 0.1f}, false}, {11675.0, 16000.0, FrequencyScale::kLinear}},
-      {{44100, std::nullopt, true}, piece_range()},
+      {{44100, std::nullopt, true}, demo_range()},
       {{44100, std::nullopt, false}, {30.0, 16000.0, FrequencyScale::kLog}},
       {{22050, std::nullopt, false}, {30.0, 11025.0, FrequencyScale::kLog}},
       {{100, std::nullopt, false}, {0.0, 50.0, FrequencyScale::kLinear}},
@@ -99,8 +99,8 @@ TEST(SoundFacts, DefaultRangeForTheBandDrawnThePieceOrMusic) {
     EXPECT_NEAR(r.high_hz, c.range.high_hz, 0.1) << c.facts.sample_rate;
     EXPECT_EQ(r.scale, c.range.scale) << c.facts.sample_rate;
   }
-  EXPECT_NEAR(piece_range().low_hz, 21.5, 0.1);   // the show's band 1 from its lower edge
-  EXPECT_NEAR(piece_range().high_hz, 2174.8, 0.1);  // to band 50's upper edge
+  EXPECT_NEAR(demo_range().low_hz, 21.5, 0.1);   // the show's band 1 from its lower edge
+  EXPECT_NEAR(demo_range().high_hz, 2174.8, 0.1);  // to band 50's upper edge
 }
 
 int run_synth_main(std::vector<std::string> args) {
@@ -114,20 +114,20 @@ int run_synth_main(std::vector<std::string> args) {
   return status;
 }
 
-// The piece's own file is recognised byte for byte; a text synth wrote
+// The demo's own file is recognised byte for byte; a text synth wrote
 // carries its band instead.
 TEST(SoundFacts, ThePieceIsKnownByItsBytesAndATextByItsChunk) {
   TempDir tmp;
-  const fs::path piece = tmp / "piece.wav";
-  ASSERT_EQ(run_synth_main({"-q", "-o", piece.string()}), 0);
-  EXPECT_TRUE(is_piece_file(piece.c_str()));
-  std::string bytes = read_file(piece);
+  const fs::path demo = tmp / "demo.wav";
+  ASSERT_EQ(run_synth_main({"-q", "-o", demo.string()}), 0);
+  EXPECT_TRUE(is_demo_file(demo.c_str()));
+  std::string bytes = read_file(demo);
   bytes[30000] ^= 1;
   write_file(tmp / "changed.wav", bytes);
-  EXPECT_FALSE(is_piece_file((tmp / "changed.wav").c_str()));
+  EXPECT_FALSE(is_demo_file((tmp / "changed.wav").c_str()));
   write_file(tmp / "short.wav", bytes.substr(0, bytes.size() - 2));
-  EXPECT_FALSE(is_piece_file((tmp / "short.wav").c_str()));
-  EXPECT_FALSE(is_piece_file(tmp.path().c_str()));
+  EXPECT_FALSE(is_demo_file((tmp / "short.wav").c_str()));
+  EXPECT_FALSE(is_demo_file(tmp.path().c_str()));
 
   const fs::path text = tmp / "text.wav";
   ASSERT_EQ(run_synth_main({"-q", "-o", text.string(), "--range", "400:2200", "Hi"}), 0);
