@@ -17,6 +17,28 @@ int utf8_length(unsigned char b) {
 bool continues_utf8(unsigned char b) {
   return (b & 0xC0) == 0x80;
 }
+
+// What a plain byte is, as a key.
+KeyParser::Kind plain_kind(unsigned char c) {
+  switch (c) {
+    case kCtrlL: return KeyParser::Kind::kRedraw;
+    case ' ': return KeyParser::Kind::kPause;
+    case 'q':
+    case 'Q': return KeyParser::Kind::kQuit;
+    case '?': return KeyParser::Kind::kHelp;
+    default: return KeyParser::Kind::kOther;
+  }
+}
+
+// What a whole CSI or SS3 sequence of count bytes is: the arrow keys come as
+// "ESC [ C" or "ESC O C" (the cursor keys' application mode), and with
+// modifiers as "ESC [ 1 ; 5 C", which count as other keys.
+KeyParser::Kind sequence_kind(const unsigned char* seq, int count) {
+  if (count != 3) return KeyParser::Kind::kOther;
+  if (seq[2] == 'D') return KeyParser::Kind::kLeft;
+  if (seq[2] == 'C') return KeyParser::Kind::kRight;
+  return KeyParser::Kind::kOther;
+}
 }  // namespace
 
 int KeyParser::character_length(int at, bool waited) const {
@@ -51,7 +73,7 @@ KeyParser::Key KeyParser::next(int64_t now_ms) {
   if (c != kEsc) {
     const int n = character_length(0, waited);
     if (n == 0) return Key{Kind::kNone, 0};
-    return take(n, c == kCtrlL ? Kind::kRedraw : Kind::kOther);
+    return take(n, n == 1 ? plain_kind(c) : Kind::kOther);
   }
   if (size_ == 1) return waited ? take(1, Kind::kEscape) : Key{Kind::kNone, 0};
 
@@ -63,7 +85,7 @@ KeyParser::Key KeyParser::next(int64_t now_ms) {
     for (int i = 2; i < size_; ++i) {
       const unsigned char b = queue_[i];
       if (b == kEsc) return take(i, Kind::kOther);  // unfinished: the ESC starts anew
-      if (c2 == 'O' || (b >= 0x40 && b <= 0x7E)) return take(i + 1, Kind::kOther);
+      if (c2 == 'O' || (b >= 0x40 && b <= 0x7E)) return take(i + 1, sequence_kind(queue_, i + 1));
     }
     // Unfinished so far: more may come, unless it has waited long enough
     // (Alt+[ or Alt+O alone).

@@ -18,6 +18,11 @@ class KeyParser {
     kNone,    // no whole key waiting
     kEscape,  // the Escape key
     kRedraw,  // Ctrl-L
+    kPause,   // Space
+    kQuit,    // q or Q
+    kHelp,    // ?
+    kLeft,    // the Left arrow key
+    kRight,   // the Right arrow key
     kOther,   // any other key, or a sequence of one
   };
   struct Key {

@@ -33,6 +33,8 @@ std::vector<Kind> keys_taken(const std::vector<Read>& reads, int64_t end_ms) {
 
 TEST(KeyParser, OneKeyPerPollAndOnlyALoneEscapeIsTheEscapeKey) {
   const Kind E = Kind::kEscape, O = Kind::kOther, L = Kind::kRedraw;
+  const Kind P = Kind::kPause, Q = Kind::kQuit, H = Kind::kHelp, LT = Kind::kLeft,
+             RT = Kind::kRight;
   struct Case {
     const char* what;
     std::vector<Read> reads;
@@ -60,6 +62,10 @@ TEST(KeyParser, OneKeyPerPollAndOnlyALoneEscapeIsTheEscapeKey) {
       {"nor a broken three-byte one", {{"\xE2\x80\033", 0}}, 300, {O, E}},
       {"Alt with a broken character, then Escape", {{"\033\xC3\033", 0}}, 300, {O, E}},
       {"a character split across reads", {{"\xE2", 0}, {"\x82\xAC", 20}}, 300, {O}},
+      {"the viewer's keys", {{" qQ?", 0}}, 300, {P, Q, Q, H}},
+      {"arrows in either cursor-key mode", {{"\033[D\033OC\033[C\033OD", 0}}, 300, {LT, RT, RT, LT}},
+      {"arrows with a modifier, Alt+space and Alt+q are other keys",
+       {{"\033[1;5D\033 \033q", 0}}, 300, {O, O, O}},
   };
   for (const Case& c : cases) EXPECT_EQ(keys_taken(c.reads, c.end_ms), c.want) << c.what;
 }
