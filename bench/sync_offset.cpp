@@ -77,14 +77,6 @@ std::vector<size_t> sound_onsets(const std::vector<float>& s, double on, double 
   return out;
 }
 
-bool column_lit(const PtySession& s, int x) {
-  for (int y = 0; y < 50; ++y) {
-    const ScreenCell c = s.cell(x, y);
-    if (c.bg > 0 || (c.ch != U' ' && c.fg != c.bg)) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {

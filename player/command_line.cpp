@@ -20,11 +20,18 @@ void usage(std::FILE* to) {
       "writes it), for 60 seconds. FILE is any sound file libsndfile reads (WAV,\n"
       "FLAC, OGG, AIFF, ...) at any rate, shown for as long as it plays; \"-\" reads\n"
       "a WAV stream from standard input, such as 'arecord -f cd -t wav | player -',\n"
-      "until it ends (keys still come from the terminal).\n"
+      "until it ends (keys still come from the terminal); where it is live, what\n"
+      "shows stays at most 200 ms behind what arrives.\n"
       "\n"
       "Options:\n"
       "  -h, --help     show this help and exit\n"
-      "      --version  show the version and exit\n",
+      "      --version  show the version and exit\n"
+      "      --capture [SOURCE]\n"
+      "                 show what a sound source carries instead of a file, and play\n"
+      "                 nothing: SOURCE is a sound server's source ('pactl list short\n"
+      "                 sources'; SINK.monitor is what the desktop plays there) or a\n"
+      "                 capture device's name; the default source without it. Shown\n"
+      "                 until Escape, or until the source goes away\n",
       to);
   std::fputs(view_options_help(), to);
 }
@@ -39,9 +46,13 @@ int try_help(std::FILE* err) {
 
 int read_player_command_line(int argc, char** argv, ShowSound& sound, std::FILE* out,
                              std::FILE* err) {
-  enum { kVersion = 1000 };
-  static const std::vector<option> kOptions = with_view_options(
-      {{"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, kVersion}});
+  enum { kVersion = 1000, kCapture };
+  static const std::vector<option> kOptions =
+      with_view_options({{"help", no_argument, nullptr, 'h'},
+                         {"version", no_argument, nullptr, kVersion},
+                         {"capture", optional_argument, nullptr, kCapture}});
+  bool capture = false;
+  const char* source = nullptr;  // --capture=SOURCE
   ViewOptions view;
   std::string why;
   ::opterr = 0;  // the messages are ours
@@ -62,6 +73,10 @@ int read_player_command_line(int argc, char** argv, ShowSound& sound, std::FILE*
       case kVersion:
         std::fprintf(out, "player (plumatide) %s\n", PLUMATIDE_VERSION);
         return 0;
+      case kCapture:
+        capture = true;
+        source = ::optarg;
+        continue;
       default:
         if (view_option_lacks_value(::optopt, why)) {
           std::fprintf(err, "player: %s\n", why.c_str());
@@ -74,6 +89,20 @@ int read_player_command_line(int argc, char** argv, ShowSound& sound, std::FILE*
   if (argc - ::optind > 1) {
     std::fputs("player: one sound at a time\n", err);
     return try_help(err);
+  }
+  if (capture) {
+    // The source follows the option, or is its value; neither: the default.
+    if (::optind < argc && source != nullptr) {
+      std::fputs("player: --capture takes one source\n", err);
+      return try_help(err);
+    }
+    if (!view.given.empty()) {
+      std::fprintf(err, "player: %s is not for --capture\n", view.given.c_str());
+      return try_help(err);
+    }
+    sound = ShowSound{::optind < argc ? argv[::optind] : source != nullptr ? source : "",
+                      SoundLength::kWhole, true};
+    return -1;
   }
   sound = kDemoSound;
   if (::optind < argc) {

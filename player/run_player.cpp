@@ -37,18 +37,34 @@ class EscapeWhileOpening {
   bool pressed_ = false;
 };
 
+// A source to capture from, as messages name it.
+std::string capture_source_name(const char* source) {
+  if (*source == '\0') return "the default sound source";
+  return "the sound source '" + quote_for_terminal(source) + "'";
+}
+
 }  // namespace
 
 int run_player(ConsoleDevice& console, AudioEngine& audio, Clock& clock, const ShowSound& sound,
                ShowPicture& picture) {
+  // A sound source is opened before the terminal is taken: one that is not
+  // there is said in a line, with nothing drawn.
+  AudioStream* stream = sound.capture ? audio.open_capture(sound.path) : nullptr;
+  if (sound.capture && stream == nullptr) {
+    std::fprintf(stderr, "player: cannot capture from %s: %s\n",
+                 capture_source_name(sound.path).c_str(),
+                 quote_for_terminal(audio.open_error()).c_str());
+    return kExitNoSound;
+  }
   console.init();
   // The colour table, which first clears the frame.
   picture.buffers.clear();
   picture.colors.build();
   audio.init();
   EscapeWhileOpening escape(console);
-  AudioStream* stream =
-      audio.open_stream(sound.path, [&escape] { return escape.keep_opening(); }, sound.length);
+  if (!sound.capture)
+    stream =
+        audio.open_stream(sound.path, [&escape] { return escape.keep_opening(); }, sound.length);
   if (stream == nullptr && escape.pressed()) return 0;
   if (stream == nullptr) {
     console.message_box(kBoxCaption, kBoxText);
@@ -87,6 +103,12 @@ int run_player(ConsoleDevice& console, AudioEngine& audio, Clock& clock, const S
   audio.set_analysis(false);
   audio.close_stream(stream);
   audio.close();
+  if (!failure.empty() && sound.capture) {
+    console.close();
+    std::fprintf(stderr, "player: capturing from %s stopped: %s\n",
+                 capture_source_name(sound.path).c_str(), failure.c_str());
+    return kExitNoSound;
+  }
   if (!failure.empty()) {
     console.close();
     std::fprintf(stderr, "player: cannot read %s to its end: %s\n",

@@ -21,6 +21,9 @@ inline constexpr int kExitNoSound = 1;  // the sound file could not be opened
 struct ShowSound {
   const char* path;    // "-" is standard input (with SoundLength::kWhole)
   SoundLength length;  // kWhole for a user's FILE named on the command line
+  // path names a sound source to capture from instead ("" for the default
+  // one), shown until it goes away, never played.
+  bool capture = false;
 };
 inline constexpr ShowSound kDemoSound{kWavFileName, SoundLength::kFirst60Seconds};
 

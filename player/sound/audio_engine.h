@@ -51,4 +51,10 @@ class AudioEngine {
   // Why the stream ended before the end of its sound (a read or decoding
   // error), once it has ended; null when it has not, or ended whole.
   virtual const char* stream_error(AudioStream* stream) = 0;
+  // Instead of init and open_stream: a stream of what a sound source carries
+  // (a device name, a sound server's source name, or empty for the default
+  // source), shown as it comes and never played; it ends when the source goes
+  // away. Null when it cannot be opened (open_error then says why); an
+  // engine that cannot capture always gives null.
+  virtual AudioStream* open_capture(const char* /*source*/) { return nullptr; }
 };

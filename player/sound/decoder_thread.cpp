@@ -44,15 +44,22 @@ void* decode_ahead(void* stream) {
     return nullptr;
   }
   SampleRing& ring = s->ring;
-  constexpr uint64_t kPiece = 4096;
-  float piece[kPiece];
+  // A stream is read in small pieces, as its sound arrives; whether it is
+  // live is judged from how fast that is (a sound of one's own only: the
+  // piece always plays whole).
+  const bool arrives = s->reader.is_stream();
+  const uint64_t piece_size = arrives ? 1024 : 4096;
+  StreamPace pace = arrives && s->length == SoundLength::kWhole ? StreamPace::kUndecided
+                                                               : StreamPace::kAsFastAsRead;
+  const auto opened_at = std::chrono::steady_clock::now();
+  float piece[4096];
   while (!s->stop.load(std::memory_order_relaxed)) {
     const uint64_t written = ring.written.load(std::memory_order_relaxed);
     if (written >= s->longest) break;
     const uint64_t room = ring.handed.load(std::memory_order_acquire) + SampleRing::kCapacity -
                           SampleRing::kKept - written;
-    const uint64_t want = std::min({room, kPiece, s->longest - written});
-    if (want < kPiece / 4 && want < s->longest - written) {
+    const uint64_t want = std::min({room, piece_size, s->longest - written});
+    if (want < piece_size / 4 && want < s->longest - written) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));  // full: playback catches up
       continue;
     }
@@ -61,6 +68,11 @@ void* decode_ahead(void* stream) {
     for (size_t i = 0; i < got; ++i)
       ring.slots[(written + i) % SampleRing::kCapacity].store(piece[i], std::memory_order_relaxed);
     ring.written.store(written + got, std::memory_order_release);
+    if (pace == StreamPace::kUndecided) {
+      const std::chrono::duration<double> since = std::chrono::steady_clock::now() - opened_at;
+      pace = judge_stream_pace(since.count(), static_cast<double>(written + got) / kSampleRate);
+      if (pace == StreamPace::kLive) ring.live.store(true, std::memory_order_relaxed);
+    }
   }
   s->decode_error = s->reader.error();
   ring.finished.store(true, std::memory_order_release);

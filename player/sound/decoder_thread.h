@@ -20,6 +20,7 @@ struct AudioStream {
   SampleRing ring;
   std::string path;  // what to open; "-" with SoundLength::kWhole is standard input
   SoundLength length = SoundLength::kFirst60Seconds;
+  bool captured = false;  // filled by a capture device: no reader, no decoder thread
   uint64_t longest = 0;  // samples that play at most
   std::atomic<bool> stop{false};
   std::atomic<bool> decoder_done{false};

@@ -18,6 +18,39 @@ struct SampleRing {
   std::atomic<uint64_t> written{0};    // decoded so far (the decoder's)
   std::atomic<uint64_t> handed{0};     // handed to the device so far (the callback's)
   std::atomic<bool> finished{false};   // the sound has no more samples than written
+  // The sound arrives as it is made, paced by a clock of its own (a
+  // recorder): what waits beyond what the device takes next is dropped, the
+  // oldest first, so that what plays and shows stays close behind it.
+  std::atomic<bool> live{false};
 
   float at(uint64_t i) const { return slots[i % kCapacity].load(std::memory_order_relaxed); }
 };
+
+// What a live sound may have waiting beyond the buffer the device takes, and
+// what is left waiting once the oldest is dropped (44100 Hz samples: 100 ms
+// and 46 ms). The picture then trails what arrived by one device buffer and
+// that, 90 to 150 ms; the margin left covers a source that writes in pieces.
+inline constexpr uint64_t kLiveMostWaiting = 4410;
+inline constexpr uint64_t kLiveLeftWaiting = 2048;
+
+// Where the device's next buffer of n samples starts: at next, unless a live
+// sound has more than kLiveMostWaiting beyond it, written so far; then the
+// oldest are skipped.
+inline uint64_t next_to_hand(uint64_t next, uint64_t written, uint64_t n, bool live) {
+  if (!live || written < next + n + kLiveMostWaiting) return next;
+  return written - n - kLiveLeftWaiting;
+}
+
+// Whether a stream is live, judged in its first moments from how fast its
+// sound arrives when read as it comes: a source paced by a clock cannot give
+// much more than the time that has passed, while a program writing a sound
+// into a pipe (a decoder, synth) gives seconds at once and then waits for
+// its reader, and must keep every sample.
+enum class StreamPace { kUndecided, kLive, kAsFastAsRead };
+
+inline StreamPace judge_stream_pace(double seconds_since_open, double seconds_of_sound) {
+  constexpr double kLook = 0.5;       // how long the arrivals are watched
+  constexpr double kTooMuch = 1.5;    // sound in that time that no clock gives
+  if (seconds_of_sound >= kTooMuch) return StreamPace::kAsFastAsRead;
+  return seconds_since_open >= kLook ? StreamPace::kLive : StreamPace::kUndecided;
+}

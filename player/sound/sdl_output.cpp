@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/wav_format.h"
+#include "player/sound/sdl_device.h"
 
 namespace {
 
@@ -16,51 +17,46 @@ uint32_t micros_since(Clock::time_point origin) {
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - origin).count());
 }
 
-// Runs on SDL's audio thread: copies the next samples and marks the position.
-// Nothing here allocates or locks. A stream that has fallen behind (a live
-// source) is waited for with silence until a whole buffer is there, rather
-// than played in pieces; at the end of the sound what is left plays.
+// Runs on SDL's audio thread.
 void fill(void* user, Uint8* stream, int len) {
-  auto* s = static_cast<SdlOutput::PlayState*>(user);
-  auto* out = reinterpret_cast<float*>(stream);
-  const auto n = static_cast<uint64_t>(len) / sizeof(float);
-  const uint64_t start = s->next;
-  uint64_t real = 0;
-  if (s->ring != nullptr) {
-    SampleRing& ring = *s->ring;
-    const bool finished = ring.finished.load(std::memory_order_acquire);
-    const uint64_t available = ring.written.load(std::memory_order_acquire) - start;
-    if (available >= n || finished) real = std::min(available, n);
-    for (uint64_t i = 0; i < real; ++i) out[i] = ring.at(start + i);
-    s->next = start + real;
-    ring.handed.store(s->next, std::memory_order_release);
-  }
-  for (uint64_t i = real; i < n; ++i) out[i] = 0.0f;
-  s->mark.store(
-      (static_cast<uint64_t>(micros_since(s->origin)) << 32) | static_cast<uint32_t>(start),
-      std::memory_order_release);
+  hand_samples(*static_cast<SdlOutput::PlayState*>(user), reinterpret_cast<float*>(stream),
+               static_cast<uint64_t>(len) / sizeof(float));
 }
 
 }  // namespace
 
+// Copies the next samples and marks the position; nothing here allocates,
+// locks or throws. A stream that has fallen behind (a live source) is waited
+// for with silence until a whole buffer is there, rather than played in
+// pieces; one that has run ahead of the device by more than a live sound may
+// have waiting is skipped forward to the newest; at the end of the sound
+// what is left plays.
+void hand_samples(SdlOutput::PlayState& s, float* out, uint64_t n) {
+  uint64_t start = s.next;
+  uint64_t real = 0;
+  if (s.ring != nullptr) {
+    SampleRing& ring = *s.ring;
+    const bool finished = ring.finished.load(std::memory_order_acquire);
+    const uint64_t written = ring.written.load(std::memory_order_acquire);
+    start = next_to_hand(start, written, n, ring.live.load(std::memory_order_relaxed));
+    const uint64_t available = written - start;
+    if (available >= n || finished) real = std::min(available, n);
+    for (uint64_t i = 0; i < real; ++i) out[i] = ring.at(start + i);
+    s.next = start + real;
+    ring.handed.store(s.next, std::memory_order_release);
+  }
+  for (uint64_t i = real; i < n; ++i) out[i] = 0.0f;
+  s.mark.store(
+      (static_cast<uint64_t>(micros_since(s.origin)) << 32) | static_cast<uint32_t>(start),
+      std::memory_order_release);
+}
+
 SdlOutput::~SdlOutput() {
-  if (device_ == 0) return;
-  SDL_PauseAudioDevice(device_, 1);
-  SDL_LockAudioDevice(device_);  // a callback that had begun has ended
-  SDL_UnlockAudioDevice(device_);
+  hold_callback_off(device_);
 }
 
 bool SdlOutput::open() {
-  SDL_AudioSpec want{};
-  want.freq = kSampleRate;
-  want.format = AUDIO_F32SYS;
-  want.channels = 1;
-  want.samples = kDeviceBuffer;
-  want.callback = fill;
-  want.userdata = &state_;
-  SDL_AudioSpec have{};
-  // No changes allowed: SDL converts to whatever the device wants.
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  device_ = open_mono_device(nullptr, false, kDeviceBuffer, fill, &state_);
   return device_ != 0;
 }
 

@@ -49,3 +49,8 @@ class SdlOutput {
   uint32_t device_ = 0;  // SDL's audio device, 0 when none is open
   PlayState state_;      // the callback's, through its user data
 };
+
+// What the audio callback does, apart from SDL: hands the next n samples of
+// state's ring into out (silence where there are none) and marks where they
+// start.
+void hand_samples(SdlOutput::PlayState& state, float* out, uint64_t n);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 
 namespace {
 
@@ -23,6 +24,7 @@ constexpr int kMaxRate = 768000;
 // to is recorded below telephone rates (8000 Hz).
 constexpr int kMinRate = 1000;
 constexpr sf_count_t kChunkFrames = 4096;
+constexpr sf_count_t kStreamChunkFrames = 1024;  // 23 ms at 44100 Hz
 
 struct MemoryFile {
   const uint8_t* data;
@@ -95,9 +97,11 @@ struct SoundReader::Impl {
   SF_INFO info{};
   MemoryFile memory{};
   SDL_AudioStream* resampler = nullptr;  // null when the file is at kSampleRate
-  std::vector<float> frames;             // kChunkFrames interleaved frames
+  std::vector<float> frames;             // chunk interleaved frames
   std::vector<float> mono;               // what the last read of the file gave
+  sf_count_t chunk = kChunkFrames;        // frames read at a time, at most
   sf_count_t mono_frames = kChunkFrames;  // frames read at a time when resampling
+  bool stream = false;                    // not a regular file
   bool file_done = false;
   std::string error;  // why reading or resampling stopped early
   // A file of one's own whose header tells its length: read to that length,
@@ -134,13 +138,19 @@ struct SoundReader::Impl {
         return false;
       }
     }
-    frames.resize(static_cast<size_t>(kChunkFrames * info.channels));
-    mono.reserve(kChunkFrames);
-    // What one piece becomes at the play rate stays near kChunkFrames however
+    chunk = stream ? kStreamChunkFrames : kChunkFrames;
+    frames.resize(static_cast<size_t>(chunk * info.channels));
+    mono.reserve(static_cast<size_t>(chunk));
+    // What one piece becomes at the play rate stays near chunk however
     // low the file's rate: at 1 Hz a piece of 4096 frames would become 180
     // million samples, and the resampler would want gigabytes for them.
-    mono_frames =
-        std::clamp<sf_count_t>(kChunkFrames * info.samplerate / kSampleRate, 1, kChunkFrames);
+    mono_frames = std::clamp<sf_count_t>(chunk * info.samplerate / kSampleRate, 1, chunk);
+    // SDL's resampler gives the whole samples a piece makes and drops the
+    // fraction: pieces of whole periods of the two rates lose nothing (at
+    // 48000 Hz, 160 frames make 147 samples; 1024 frames would lose 0.8 of a
+    // sample each, 2.6 s an hour).
+    const sf_count_t period = info.samplerate / std::gcd(info.samplerate, kSampleRate);
+    if (period <= mono_frames) mono_frames -= mono_frames % period;
     return true;
   }
 
@@ -179,7 +189,7 @@ struct SoundReader::Impl {
       // At the play rate the file's frames go straight out, max at a time.
       size_t n = 0;
       while (n < max) {
-        const sf_count_t want = std::min<sf_count_t>(kChunkFrames, static_cast<sf_count_t>(max - n));
+        const sf_count_t want = std::min<sf_count_t>(chunk, static_cast<sf_count_t>(max - n));
         if (file_done) break;
         const sf_count_t got = sf_readf_float(file, frames.data(), want);
         if (got <= 0) {
@@ -238,6 +248,7 @@ bool SoundReader::open_file(const char* path, bool streams, std::string& error,
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   impl_->check_length = streams && S_ISREG(st.st_mode);
+  impl_->stream = !S_ISREG(st.st_mode);
   return impl_->start(sf_open_fd(fd, SFM_READ, &impl_->info, SF_TRUE), error);  // closes fd
 }
 
@@ -247,6 +258,8 @@ bool SoundReader::open_stream(int fd, std::string& error, const std::function<bo
     return false;
   }
   if (!wait_readable(fd, keep_going, error)) return false;
+  struct stat st {};
+  impl_->stream = ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
   return impl_->start(sf_open_fd(fd, SFM_READ, &impl_->info, SF_FALSE), error);
 }
 
@@ -262,6 +275,10 @@ size_t SoundReader::read(float* out, size_t max) {
 
 const std::string& SoundReader::error() const {
   return impl_->error;
+}
+
+bool SoundReader::is_stream() const {
+  return impl_->stream;
 }
 
 namespace {

@@ -39,6 +39,10 @@ class SoundReader {
   size_t read(float* out, size_t max);
   // Why the sound ended before its end, or empty.
   const std::string& error() const;
+  // The sound comes through a pipe, socket or device as it is made, not from
+  // a regular file: it is read in smaller pieces, so that what arrives is
+  // handed on at once.
+  bool is_stream() const;
 
  private:
   struct Impl;

@@ -6,6 +6,20 @@
 #include "common/stderr_to_null.h"
 #include "player/sound/thread_start.h"
 
+bool set_sound_driver_hints() {
+  // Without a sound card, ALSA can only reach a sound server, which SDL tries
+  // first anyway; its own probe would only cost a tenth of a second of
+  // start-up (SDL waits for its first device scan). An explicit
+  // SDL_AUDIODRIVER still decides.
+  struct stat cards {};
+  const bool no_card = ::stat("/dev/snd", &cards) != 0;
+  if (no_card) SDL_SetHint(SDL_HINT_AUDIODRIVER, "pulseaudio,pipewire");
+  // Sound servers list the stream under the program's name (SDL_APP_NAME in
+  // the environment still decides).
+  SDL_SetHint(SDL_HINT_APP_NAME, "plumatide-player");
+  return no_card;
+}
+
 SoundDriverStart start_sound_driver(const std::function<bool()>& open_device) {
   SoundDriverStart out;
   QuietStderr quiet;
@@ -22,16 +36,7 @@ SoundDriverStart start_sound_driver(const std::function<bool()>& open_device) {
       return out;
     }
   }
-  // Without a sound card, ALSA can only reach a sound server, which SDL tries
-  // first anyway; its own probe would only cost a tenth of a second of
-  // start-up (SDL waits for its first device scan). An explicit
-  // SDL_AUDIODRIVER still decides.
-  struct stat cards {};
-  const bool no_card = ::stat("/dev/snd", &cards) != 0;
-  if (no_card) SDL_SetHint(SDL_HINT_AUDIODRIVER, "pulseaudio,pipewire");
-  // Sound servers list the stream under the program's name (SDL_APP_NAME in
-  // the environment still decides).
-  SDL_SetHint(SDL_HINT_APP_NAME, "plumatide-player");
+  const bool no_card = set_sound_driver_hints();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     out.started = true;
     if (open_device()) {

@@ -12,6 +12,11 @@ struct SoundDriverStart {
   std::string no_output_reason;  // why nothing at all can play, not even silently, or empty
 };
 
+// The hints every start of SDL's audio gives (the drivers tried where the
+// machine has no sound card, the name a sound server lists the program
+// under); true when there is no sound card.
+bool set_sound_driver_hints();
+
 // Starts SDL's audio and has open_device open the output on the driver chosen;
 // the sound libraries' own messages are kept off stderr meanwhile. Throws
 // std::bad_alloc where not even the silent output started for want of memory.

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "player/sound/decoder_thread.h"
 #include "common/stderr_to_null.h"
@@ -35,6 +36,11 @@ void SoundEngine::set_analysis(bool on) {
 }
 
 void SoundEngine::play(AudioStream* stream) {
+  if (stream != nullptr && stream->captured) {
+    capture_.start();
+    playing_ = stream;
+    return;
+  }
   if (!output_.is_open() || stream == nullptr) return;
   output_.play(&stream->ring);
   playing_ = stream;
@@ -47,7 +53,8 @@ const float* SoundEngine::spectrum() {
   const SampleRing& ring = playing_->ring;
   const bool finished = ring.finished.load(std::memory_order_acquire);
   const uint64_t written = ring.written.load(std::memory_order_acquire);
-  const uint64_t at = output_.position(ring);
+  // What is captured shows as it comes; what plays, where the output stands.
+  const uint64_t at = playing_->captured ? written : output_.position(ring);
   constexpr uint64_t kWindow = SpectrumAnalyzer::kWindow;
   if (finished && at >= written + kWindow) return analyzer_->silence();
   // The window [at - 1024, at), zeros before the start and after the end.
@@ -64,6 +71,7 @@ const float* SoundEngine::spectrum() {
 }
 
 bool SoundEngine::ended(AudioStream* stream) {
+  if (stream->captured) return capture_.lost();
   if (!output_.is_open()) return true;  // nothing can play it
   const SampleRing& ring = stream->ring;
   return ring.finished.load(std::memory_order_acquire) &&
@@ -77,16 +85,51 @@ void SoundEngine::close_stream(AudioStream* stream) {
     output_.detach();
     playing_ = nullptr;
   }
-  if (stream != nullptr) finish_decoding(stream);
+  if (stream != nullptr && stream->captured) {
+    capture_.close();
+    delete stream;
+  } else if (stream != nullptr) {
+    finish_decoding(stream);
+  }
+}
+
+AudioStream* SoundEngine::open_capture(const char* source) {
+  if (sdl_ready_) {
+    last_open_error_ = "the sound output is already started";
+    return nullptr;
+  }
+  // The server's client library reads which source to record from when
+  // SDL's audio starts; no output is opened, nothing plays.
+  capture_source_env(source);
+  {
+    QuietStderr quiet;
+    set_sound_driver_hints();
+    // Monitors (what a sink plays) are listed among the capture devices too.
+    SDL_SetHint(SDL_HINT_AUDIO_INCLUDE_MONITORS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      last_open_error_ = SDL_GetError();
+      return nullptr;
+    }
+  }
+  sdl_ready_ = true;
+  auto stream = std::make_unique<AudioStream>();
+  stream->path = source;
+  stream->length = SoundLength::kWhole;
+  stream->captured = true;
+  if (!capture_.open(source, &stream->ring, last_open_error_)) return nullptr;
+  return stream.release();
 }
 
 const char* SoundEngine::stream_error(AudioStream* stream) {
+  if (stream != nullptr && stream->captured)
+    return capture_.lost() ? "the source went away" : nullptr;
   if (stream == nullptr || !stream->ring.finished.load(std::memory_order_acquire)) return nullptr;
   return stream->decode_error.empty() ? nullptr : stream->decode_error.c_str();
 }
 
 void SoundEngine::close() {
   QuietStderr quiet;
+  capture_.close();
   output_.close();
   if (sdl_ready_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   sdl_ready_ = false;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "player/sound/audio_engine.h"
+#include "player/sound/sdl_capture.h"
 #include "player/sound/sdl_output.h"
 
 class SpectrumAnalyzer;
@@ -27,6 +28,7 @@ class SoundEngine final : public AudioEngine {
   void close() override;
   const char* open_error() override;
   const char* stream_error(AudioStream* stream) override;
+  AudioStream* open_capture(const char* source) override;
 
   // Why the show was silent (no sound device or driver, whatever
   // SDL_AUDIODRIVER asked for; or it asked for none), or null when the sound
@@ -36,6 +38,7 @@ class SoundEngine final : public AudioEngine {
  private:
   bool sdl_ready_ = false;
   SdlOutput output_;
+  SdlCapture capture_;
   AudioStream* playing_ = nullptr;
   bool analysis_ = false;
   std::unique_ptr<SpectrumAnalyzer> analyzer_;

@@ -147,6 +147,29 @@ TEST_F(RunPlayerTest, ASoundThatFailsPartWayIsReported) {
   EXPECT_EQ(calls_without_frames(), want);
 }
 
+// The command line "player ARGS...", read into sound, which may point into
+// args (made the whole command line); what it printed, on stdout and then
+// stderr, into printed.
+int read_command_line(std::vector<std::string>& args, ShowSound& sound, std::string& printed) {
+  args.insert(args.begin(), "player");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  char* out_text = nullptr;
+  char* err_text = nullptr;
+  size_t out_size = 0, err_size = 0;
+  std::FILE* out = open_memstream(&out_text, &out_size);
+  std::FILE* err = open_memstream(&err_text, &err_size);
+  const int status =
+      read_player_command_line(static_cast<int>(args.size()), argv.data(), sound, out, err);
+  std::fclose(out);
+  std::fclose(err);
+  printed = std::string(out_text) + err_text;
+  std::free(out_text);
+  std::free(err_text);
+  return status;
+}
+
 TEST(PlayerCommandLine, ChoosesTheSoundOrSaysWhy) {
   struct Case {
     std::vector<std::string> args;
@@ -179,24 +202,10 @@ TEST(PlayerCommandLine, ChoosesTheSoundOrSaysWhy) {
       {{""}, 2, nullptr, false, "player: the file name is empty\nTry 'player --help'.\n"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> args = c.args;
-    args.insert(args.begin(), "player");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    char* out_text = nullptr;
-    char* err_text = nullptr;
-    size_t out_size = 0, err_size = 0;
-    std::FILE* out = open_memstream(&out_text, &out_size);
-    std::FILE* err = open_memstream(&err_text, &err_size);
     ShowSound sound{nullptr, SoundLength::kFirst60Seconds};
-    const int status =
-        read_player_command_line(static_cast<int>(args.size()), argv.data(), sound, out, err);
-    std::fclose(out);
-    std::fclose(err);
-    const std::string printed = std::string(out_text) + err_text;
-    std::free(out_text);
-    std::free(err_text);
+    std::string printed;
+    std::vector<std::string> args = c.args;
+    const int status = read_command_line(args, sound, printed);
     EXPECT_EQ(status, c.status) << printed;
     EXPECT_EQ(printed.find(c.out_or_err), 0u) << printed;
     if (c.status == 2) {
@@ -205,6 +214,43 @@ TEST(PlayerCommandLine, ChoosesTheSoundOrSaysWhy) {
     if (status != -1) continue;
     EXPECT_STREQ(sound.path, c.path);
     EXPECT_EQ(sound.length == SoundLength::kWhole, c.whole);
+    EXPECT_FALSE(sound.capture);
+  }
+}
+
+// --capture shows a sound source: the one named after it or as its value,
+// else the default one ("").
+TEST(PlayerCommandLine, CaptureTakesOneSourceAfterItOrAsItsValue) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* source;  // null: refused with printed
+    const char* printed;
+  } cases[] = {
+      {{"--capture"}, "", ""},
+      {{"--capture", "nul.monitor"}, "nul.monitor", ""},
+      {{"nul.monitor", "--capture"}, "nul.monitor", ""},
+      {{"--capture=Monitor of Null Output"}, "Monitor of Null Output", ""},
+      {{"--capture=a", "b"}, nullptr, "player: --capture takes one source\nTry 'player --help'.\n"},
+      {{"--capture", "a", "b"}, nullptr, "player: one sound at a time\nTry 'player --help'.\n"},
+      {{"--capture", "--scale", "log"},
+       nullptr,
+       "player: --scale is not for --capture\nTry 'player --help'.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    ShowSound sound{nullptr, SoundLength::kFirst60Seconds};
+    std::string printed;
+    std::vector<std::string> args = c.args;
+    const int status = read_command_line(args, sound, printed);
+    EXPECT_EQ(printed, c.printed);
+    if (c.source == nullptr) {
+      EXPECT_EQ(status, 2);
+      continue;
+    }
+    ASSERT_EQ(status, -1);
+    EXPECT_TRUE(sound.capture);
+    EXPECT_STREQ(sound.path, c.source);
+    EXPECT_EQ(sound.length, SoundLength::kWhole);
   }
 }
 

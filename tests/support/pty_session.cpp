@@ -225,3 +225,11 @@ bool same_settings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
+
+bool column_lit(const PtySession& s, int x, int rows) {
+  for (int y = 0; y < rows; ++y) {
+    const ScreenCell c = s.cell(x, y);
+    if (c.bg > 0 || (c.ch != U' ' && c.fg != c.bg)) return true;
+  }
+  return false;
+}

@@ -95,5 +95,9 @@ class VirtualTerminal {
   VTermScreen* screen_ = nullptr;
 };
 
+// Whether any of the top `rows` cells of column x shows something: a coloured
+// background, or a glyph in a colour of its own.
+bool column_lit(const PtySession& s, int x, int rows = 50);
+
 // Whether two terminal settings are the same in every field a program can change.
 bool same_settings(const termios& a, const termios& b);
