@@ -281,6 +281,26 @@ bool SoundReader::is_stream() const {
   return impl_->stream;
 }
 
+bool SoundReader::seek(double seconds) {
+  Impl& d = *impl_;
+  if (d.file == nullptr || d.stream || !d.info.seekable || !(seconds >= 0.0)) return false;
+  const auto frame = std::min<sf_count_t>(
+      static_cast<sf_count_t>(std::min(seconds * d.info.samplerate, 9.0e18)), d.info.frames);
+  if (sf_seek(d.file, frame, SEEK_SET) < 0) return false;
+  d.frames_read = frame;
+  d.file_done = false;
+  d.error.clear();
+  if (d.resampler != nullptr) SDL_AudioStreamClear(d.resampler);  // what it held was before
+  return true;
+}
+
+double SoundReader::length_seconds() const {
+  const Impl& d = *impl_;
+  if (d.file == nullptr || d.stream || d.info.frames <= 0 || d.info.frames == SF_COUNT_MAX)
+    return -1.0;
+  return static_cast<double>(d.info.frames) / d.info.samplerate;
+}
+
 namespace {
 
 // Reads the first 60 seconds whole, a piece at a time so that it can be stopped.

@@ -39,6 +39,13 @@ class SoundReader {
   size_t read(float* out, size_t max);
   // Why the sound ended before its end, or empty.
   const std::string& error() const;
+  // Goes to the given time of a regular file (clamped to its length), so that
+  // the next read starts there; false, with nothing changed, for a stream or
+  // a file that cannot seek.
+  bool seek(double seconds);
+  // The sound's length in seconds where its file says it; negative for a
+  // stream or a length not known.
+  double length_seconds() const;
   // The sound comes through a pipe, socket or device as it is made, not from
   // a regular file: it is read in smaller pieces, so that what arrives is
   // handed on at once.

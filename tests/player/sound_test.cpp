@@ -207,4 +207,50 @@ TEST(SoundReader, ReadsAStreamOnAPipeToItsEnd) {
   EXPECT_NEAR(sum / static_cast<double>(total), 0.125, 1e-3);
 }
 
+// Seeking a file: the next read starts at the time asked for, at the file's
+// own rate and resampled alike; past the end it is the end; a stream cannot.
+TEST(SoundReader, SeeksAFileToATimeAndRefusesAStream) {
+  for (uint32_t rate : {44100u, 22050u}) {
+    SCOPED_TRACE(rate);
+    // Three seconds of steady levels: 0.25, then 0.5, then 0.75.
+    std::string data;
+    for (int second = 1; second <= 3; ++second) {
+      for (uint32_t i = 0; i < rate; ++i) put_le(data, static_cast<uint64_t>(8192 * second), 2);
+    }
+    const std::string wav = make_wav(WavFields{.rate = rate}, data);
+    SoundReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.open_memory(reinterpret_cast<const uint8_t*>(wav.data()), wav.size(), error))
+        << error;
+    EXPECT_DOUBLE_EQ(reader.length_seconds(), 3.0);
+    std::vector<float> piece(4000);
+    const struct {
+      double at;
+      float level;
+    } steps[] = {{1.5, 0.5f}, {0.2, 0.25f}, {2.4, 0.75f}};
+    for (const auto& step : steps) {
+      ASSERT_TRUE(reader.seek(step.at)) << step.at;
+      size_t got = 0;
+      for (size_t n; got < piece.size() && (n = reader.read(&piece[got], piece.size() - got)) > 0;)
+        got += n;
+      ASSERT_EQ(got, piece.size()) << step.at;
+      EXPECT_NEAR(piece[2000], step.level, 1e-3) << step.at;
+    }
+    ASSERT_TRUE(reader.seek(1e12));  // past the end: the end
+    EXPECT_LT(reader.read(piece.data(), piece.size()), 1024u);
+    EXPECT_FALSE(reader.seek(-1.0));
+  }
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const std::string wav = make_wav(WavFields{}, std::string(8820, '\0'));
+  ASSERT_EQ(::write(fds[1], wav.data(), wav.size()), static_cast<ssize_t>(wav.size()));
+  ::close(fds[1]);
+  SoundReader stream;
+  std::string error;
+  ASSERT_TRUE(stream.open_stream(fds[0], error)) << error;
+  EXPECT_FALSE(stream.seek(0.0));
+  EXPECT_LT(stream.length_seconds(), 0.0);
+  ::close(fds[0]);
+}
+
 }  // namespace
