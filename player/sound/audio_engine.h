@@ -57,4 +57,15 @@ class AudioEngine {
   // away. Null when it cannot be opened (open_error then says why); an
   // engine that cannot capture always gives null.
   virtual AudioStream* open_capture(const char* /*source*/) { return nullptr; }
+  // Holds playback (and so the spectrum's position) still, or lets it go on.
+  virtual void pause(AudioStream* /*stream*/, bool /*paused*/) {}
+  // Moves playback of a file played whole by seconds (back where negative),
+  // kept within the sound; false where the sound cannot seek (a stream, a
+  // capture, the demo's first 60 seconds).
+  virtual bool seek(AudioStream* /*stream*/, double /*seconds*/) { return false; }
+  // Where playback stands in the sound, in seconds of the sound's own time.
+  virtual double played_seconds(AudioStream* /*stream*/) { return 0.0; }
+  // The sound's length in seconds, or negative where it is not known (a
+  // stream).
+  virtual double length_seconds(AudioStream* /*stream*/) { return -1.0; }
 };

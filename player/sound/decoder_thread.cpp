@@ -27,6 +27,8 @@ bool open_sound(AudioStream* s) {
   {
     const std::lock_guard<std::mutex> lock(s->opening_mutex);
     s->opening = ok ? AudioStream::Opening::kOpened : AudioStream::Opening::kFailed;
+    s->seconds = ok ? s->reader.length_seconds() : -1.0;
+    s->seekable = s->length == SoundLength::kWhole && s->seconds >= 0.0;
     s->open_error = error;
     s->out_of_memory = out_of_memory;
   }
@@ -34,9 +36,27 @@ bool open_sound(AudioStream* s) {
   return ok;
 }
 
+// The end of what the decoder writes: why it ended early (if it did), then
+// that it ended.
+void mark_end(AudioStream* s) {
+  s->decode_error = s->reader.error();
+  s->ring.finished.store(true, std::memory_order_release);
+}
+
+// Goes to the sound's time target (in samples), asked for by the frame loop:
+// the sound from there is written on from where the ring stands, and playback
+// jumps there. False where the reader cannot seek.
+bool jump(AudioStream* s, int64_t target) {
+  if (!s->reader.seek(static_cast<double>(target) / kSampleRate)) return false;
+  SampleRing& ring = s->ring;
+  ring.finished.store(false, std::memory_order_release);  // more is coming
+  ring.jump(ring.written.load(std::memory_order_relaxed), static_cast<uint64_t>(target));
+  return true;
+}
+
 // The decoder thread: opens the sound, keeps the ring filled ahead of what
-// was handed over, and says when the sound is over. It touches nothing but
-// its stream.
+// was handed over, and says when the sound is over; a file that can seek
+// keeps it on at the end, for a seek back. It touches nothing but its stream.
 void* decode_ahead(void* stream) {
   auto* s = static_cast<AudioStream*>(stream);
   if (!open_sound(s)) {
@@ -45,26 +65,40 @@ void* decode_ahead(void* stream) {
   }
   SampleRing& ring = s->ring;
   // A stream is read in small pieces, as its sound arrives; whether it is
-  // live is judged from how fast that is (a sound of one's own only: the
-  // piece always plays whole).
+  // live is judged from how fast that is (a user's sound only: the demo
+  // always plays whole).
   const bool arrives = s->reader.is_stream();
   const uint64_t piece_size = arrives ? 1024 : 4096;
   StreamPace pace = arrives && s->length == SoundLength::kWhole ? StreamPace::kUndecided
                                                                : StreamPace::kAsFastAsRead;
   const auto opened_at = std::chrono::steady_clock::now();
   float piece[4096];
+  bool at_end = false;
   while (!s->stop.load(std::memory_order_relaxed)) {
-    const uint64_t written = ring.written.load(std::memory_order_relaxed);
-    if (written >= s->longest) break;
-    const uint64_t room = ring.handed.load(std::memory_order_acquire) + SampleRing::kCapacity -
-                          SampleRing::kKept - written;
-    const uint64_t want = std::min({room, piece_size, s->longest - written});
-    if (want < piece_size / 4 && want < s->longest - written) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));  // full: playback catches up
+    const int64_t target = s->seek_to.exchange(-1, std::memory_order_acq_rel);
+    if (target >= 0 && jump(s, target)) at_end = false;
+    if (at_end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));  // waits for a seek back
       continue;
     }
-    const size_t got = s->reader.read(piece, want);
-    if (got == 0) break;
+    const uint64_t written = ring.written.load(std::memory_order_relaxed);
+    size_t got = 0;
+    if (written < s->longest) {
+      const uint64_t room = ring.handed.load(std::memory_order_acquire) + SampleRing::kCapacity -
+                            SampleRing::kKept - written;
+      const uint64_t want = std::min({room, piece_size, s->longest - written});
+      if (want < piece_size / 4 && want < s->longest - written) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // full: playback catches up
+        continue;
+      }
+      got = s->reader.read(piece, want);
+    }
+    if (got == 0) {  // the end of the sound, or as much of it as plays
+      mark_end(s);
+      if (!s->seekable) break;
+      at_end = true;
+      continue;
+    }
     for (size_t i = 0; i < got; ++i)
       ring.slots[(written + i) % SampleRing::kCapacity].store(piece[i], std::memory_order_relaxed);
     ring.written.store(written + got, std::memory_order_release);
@@ -74,8 +108,7 @@ void* decode_ahead(void* stream) {
       if (pace == StreamPace::kLive) ring.live.store(true, std::memory_order_relaxed);
     }
   }
-  s->decode_error = s->reader.error();
-  ring.finished.store(true, std::memory_order_release);
+  if (!ring.finished.load(std::memory_order_relaxed)) mark_end(s);
   s->decoder_done.store(true, std::memory_order_release);
   return nullptr;
 }

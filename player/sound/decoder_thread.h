@@ -23,6 +23,14 @@ struct AudioStream {
   bool captured = false;  // filled by a capture device: no reader, no decoder thread
   uint64_t longest = 0;  // samples that play at most
   std::atomic<bool> stop{false};
+  // A regular file played whole can seek: its decoder stays on at the end of
+  // the sound, for a seek back. Set with opening, under opening_mutex, as is
+  // the sound's length in seconds (negative where not known).
+  bool seekable = false;
+  double seconds = -1.0;
+  // The sound's time, in samples, the frame loop asks playback to go to; -1
+  // when none is asked for. The decoder takes it.
+  std::atomic<int64_t> seek_to{-1};
   std::atomic<bool> decoder_done{false};
   pthread_t decoder{};
 

@@ -22,8 +22,41 @@ struct SampleRing {
   // recorder): what waits beyond what the device takes next is dropped, the
   // oldest first, so that what plays and shows stays close behind it.
   std::atomic<bool> live{false};
+  // After a seek the decoder writes the sound from its new time on from ring
+  // position jump_to, and the callback starts its next buffer there once it
+  // stands before it.
+  std::atomic<uint64_t> jump_to{0};
 
   float at(uint64_t i) const { return slots[i % kCapacity].load(std::memory_order_relaxed); }
+
+  // The decoder's, after a seek: the sound from time (in samples) is written
+  // from ring position at on.
+  void jump(uint64_t at, uint64_t time) {
+    jump_seq_.fetch_add(1, std::memory_order_relaxed);  // odd: being written
+    std::atomic_thread_fence(std::memory_order_release);
+    jump_origin_.store(at, std::memory_order_relaxed);
+    jump_time_.store(time, std::memory_order_relaxed);
+    jump_seq_.fetch_add(1, std::memory_order_release);
+    jump_to.store(at, std::memory_order_release);
+  }
+  // The sound's own time, in samples, of ring position p (positions count
+  // what was written, which a seek moves away from the sound's time); the
+  // time sought until playback gets there.
+  uint64_t sound_time(uint64_t p) const {
+    for (;;) {
+      const uint32_t seq = jump_seq_.load(std::memory_order_acquire);
+      const uint64_t origin = jump_origin_.load(std::memory_order_relaxed);
+      const uint64_t time = jump_time_.load(std::memory_order_relaxed);
+      std::atomic_thread_fence(std::memory_order_acquire);
+      if (seq % 2 == 0 && seq == jump_seq_.load(std::memory_order_relaxed))
+        return p >= origin ? time + (p - origin) : time;
+    }
+  }
+
+ private:
+  std::atomic<uint32_t> jump_seq_{0};  // odd while a jump is written (a sequence lock)
+  std::atomic<uint64_t> jump_origin_{0};
+  std::atomic<uint64_t> jump_time_{0};
 };
 
 // What a live sound may have waiting beyond the buffer the device takes, and

@@ -38,6 +38,7 @@ void hand_samples(SdlOutput::PlayState& s, float* out, uint64_t n) {
     SampleRing& ring = *s.ring;
     const bool finished = ring.finished.load(std::memory_order_acquire);
     const uint64_t written = ring.written.load(std::memory_order_acquire);
+    start = std::max(start, ring.jump_to.load(std::memory_order_acquire));  // a seek
     start = next_to_hand(start, written, n, ring.live.load(std::memory_order_relaxed));
     const uint64_t available = written - start;
     if (available >= n || finished) real = std::min(available, n);
@@ -72,6 +73,10 @@ void SdlOutput::play(SampleRing* ring) {
 
 void SdlOutput::pause() {
   if (device_ != 0) SDL_PauseAudioDevice(device_, 1);
+}
+
+void SdlOutput::resume() {
+  if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
 }
 
 void SdlOutput::detach() {

@@ -24,8 +24,9 @@ class SdlOutput {
   // On an open device, starts handing ring's samples from its start; the
   // callback is held off while it is set.
   void play(SampleRing* ring);
-  // Stops handing samples (the device then takes nothing).
+  // Stops handing samples (the device then takes nothing), and goes on.
   void pause();
+  void resume();
   // Forgets the ring, the callback held off meanwhile.
   void detach();
   // The position analysed: where the last callback started, plus the time

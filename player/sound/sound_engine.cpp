@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -118,6 +120,34 @@ AudioStream* SoundEngine::open_capture(const char* source) {
   stream->captured = true;
   if (!capture_.open(source, &stream->ring, last_open_error_)) return nullptr;
   return stream.release();
+}
+
+void SoundEngine::pause(AudioStream* stream, bool paused) {
+  if (stream == nullptr || stream != playing_) return;
+  if (paused) {
+    output_.pause();
+  } else {
+    output_.resume();
+  }
+}
+
+bool SoundEngine::seek(AudioStream* stream, double seconds) {
+  if (stream == nullptr || stream->captured || !stream->seekable) return false;
+  const double to = std::clamp(played_seconds(stream) + seconds, 0.0, stream->seconds);
+  stream->seek_to.store(static_cast<int64_t>(to * kSampleRate), std::memory_order_release);
+  return true;
+}
+
+double SoundEngine::played_seconds(AudioStream* stream) {
+  if (stream == nullptr || stream->captured || !output_.is_open()) return 0.0;
+  const SampleRing& ring = stream->ring;
+  return static_cast<double>(ring.sound_time(output_.position(ring))) / kSampleRate;
+}
+
+double SoundEngine::length_seconds(AudioStream* stream) {
+  if (stream == nullptr || stream->captured) return -1.0;
+  if (stream->length == SoundLength::kFirst60Seconds) return kSampleCount / double{kSampleRate};
+  return stream->seconds;
 }
 
 const char* SoundEngine::stream_error(AudioStream* stream) {

@@ -29,6 +29,10 @@ class SoundEngine final : public AudioEngine {
   const char* open_error() override;
   const char* stream_error(AudioStream* stream) override;
   AudioStream* open_capture(const char* source) override;
+  void pause(AudioStream* stream, bool paused) override;
+  bool seek(AudioStream* stream, double seconds) override;
+  double played_seconds(AudioStream* stream) override;
+  double length_seconds(AudioStream* stream) override;
 
   // Why the show was silent (no sound device or driver, whatever
   // SDL_AUDIODRIVER asked for; or it asked for none), or null when the sound

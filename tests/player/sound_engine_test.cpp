@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -71,6 +72,72 @@ TEST(SoundEngine, OnceDestroyedWhilePlayingItsCallbackNoLongerRuns) {
   engine.reset();
   std::this_thread::sleep_for(std::chrono::milliseconds(250));  // five callbacks' time
   finish_decoding(stream);  // the player leaves the stream to the end of the process
+}
+
+// Seeking and pausing a file played whole, on the dummy driver's real-time
+// clock: second k of the file is a tone in band 20 + 10 k, so the spectrum
+// says which second plays.
+TEST(SoundEngine, SeeksAndPausesAFilePlayedWhole) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  TempDir dir;
+  std::vector<int16_t> samples(10 * 44100);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const double hz = (20 + 10 * static_cast<double>(i / 44100)) * 44100.0 / 1024;
+    samples[i] = static_cast<int16_t>(
+        16384 * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / 44100));
+  }
+  write_file(dir / "steps.WAV", make_wav(WavFields{}, pcm16(samples)));
+  const auto loudest_band = [](const float* bands) {
+    return static_cast<int>(std::max_element(bands, bands + kSpectrumBands) - bands);
+  };
+  const auto wait_ms = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+
+  SoundEngine engine;
+  engine.init();
+  AudioStream* stream = engine.open_stream((dir / "steps.WAV").c_str(), nullptr, SoundLength::kWhole);
+  ASSERT_NE(stream, nullptr);
+  EXPECT_DOUBLE_EQ(engine.length_seconds(stream), 10.0);
+  engine.set_analysis(true);
+  engine.play(stream);
+  wait_ms(400);
+  // Within the second the spectrum says (the machine may be slow, not fast).
+  const auto within = [&](double from, double to) {
+    const double t = engine.played_seconds(stream);
+    return t >= from && t < to;
+  };
+  EXPECT_TRUE(within(0.3, 1.0));
+  EXPECT_EQ(loudest_band(engine.spectrum()), 20);
+
+  ASSERT_TRUE(engine.seek(stream, 5.0));
+  wait_ms(300);
+  EXPECT_TRUE(within(5.2, 6.0));
+  EXPECT_EQ(loudest_band(engine.spectrum()), 70);
+
+  engine.pause(stream, true);
+  wait_ms(100);
+  const double paused_at = engine.played_seconds(stream);
+  wait_ms(400);
+  EXPECT_NEAR(engine.played_seconds(stream), paused_at, 0.01) << "paused";
+  engine.pause(stream, false);
+
+  ASSERT_TRUE(engine.seek(stream, -100.0));  // kept within the sound: its start
+  wait_ms(300);
+  EXPECT_TRUE(within(0.2, 1.0));
+  EXPECT_EQ(loudest_band(engine.spectrum()), 20);
+
+  ASSERT_TRUE(engine.seek(stream, 100.0));  // its end: the sound ends
+  for (int waited = 0; waited < 100 && !engine.ended(stream); ++waited) wait_ms(10);
+  EXPECT_TRUE(engine.ended(stream));
+  EXPECT_EQ(engine.stream_error(stream), nullptr);
+  engine.close_stream(stream);
+
+  // The demo's first 60 seconds do not seek.
+  AudioStream* demo =
+      engine.open_stream((dir / "steps.WAV").c_str(), nullptr, SoundLength::kFirst60Seconds);
+  ASSERT_NE(demo, nullptr);
+  EXPECT_FALSE(engine.seek(demo, 1.0));
+  engine.close_stream(demo);
+  engine.close();
 }
 
 }  // namespace
