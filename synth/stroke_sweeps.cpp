@@ -11,9 +11,6 @@ constexpr double kPitchOrigin = 15.0;  // the row of pitch 0
 constexpr double kLowRow = 14.0;       // sounds at low_hz
 constexpr double kHighRow = 2.0;       // sounds at high_hz
 constexpr double kSkewPerRow = 0.1;    // columns of delay per pitch unit, as the renderer's turn
-// The renderer's attack, e <- (40 e + 1) / 41 per sample at kSampleRate, as a
-// time constant so that it lasts as long at any rate.
-const double kAttackPerSecond = -std::log(40.0 / 41.0) * kSampleRate;
 
 struct End {
   double t;  // seconds
@@ -34,7 +31,9 @@ void add_stroke_sweeps(std::span<const Stroke> strokes, const StrokePlacement& p
                        std::vector<float>& samples) {
   const double rate = placement.rate;
   const auto count = static_cast<int64_t>(samples.size());
-  const double attack = kAttackPerSecond / rate;
+  // The renderer's attack, e <- (40 e + 1) / 41 per sample at kSampleRate, as
+  // a time constant so that it lasts as long at any rate.
+  const double attack = -std::log(40.0 / 41.0) * kSampleRate / rate;
   for (const Stroke& s : strokes) {
     if (!std::isfinite(s.x1) || !std::isfinite(s.y1) || !std::isfinite(s.x2) ||
         !std::isfinite(s.y2))
