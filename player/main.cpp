@@ -46,6 +46,13 @@ int main(int argc, char** argv) {
   MonotonicClock clock;
   TerminalConsole console(kShowSize,
                           [&clock](uint32_t stopped_ms) { clock.leave_out(stopped_ms); });
+  if (sound.length == SoundLength::kWhole) {
+    // A user's sound: its name is the window's title, and a named file is
+    // opened before the screen is taken.
+    console.set_title(std::strcmp(sound.path, "-") == 0 ? std::string("standard input")
+                                                        : quote_for_terminal(sound.path));
+    sound.open_first = opens_at_once(sound.path);
+  }
   // An exception that escapes anywhere (a thread included): the terminal
   // first, then a word of what happened.
   std::set_terminate([] {

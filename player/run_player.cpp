@@ -1,5 +1,8 @@
 #include "player/run_player.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -39,31 +42,67 @@ class EscapeWhileOpening {
 
 }  // namespace
 
+bool opens_at_once(const char* path) {
+  struct stat st {};
+  if (std::strcmp(path, "-") == 0)
+    return ::fstat(STDIN_FILENO, &st) != 0 || ::isatty(STDIN_FILENO) ||
+           !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode));
+  // A name that cannot be looked at cannot be opened either: said at once.
+  return ::stat(path, &st) != 0 ||
+         !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode));
+}
+
+namespace {
+
+// The line that says which sound cannot be opened and why (the name and the
+// library's reason with their control characters escaped).
+void say_cannot_open(const ShowSound& sound, const char* error) {
+  const std::string why = quote_for_terminal(error);
+  if (sound.length == SoundLength::kFirst60Seconds)
+    std::fprintf(stderr, "player: cannot open %s: %s; synth writes it\n", sound.path, why.c_str());
+  else if (std::strcmp(sound.path, "-") == 0)
+    std::fprintf(stderr, "player: cannot read a sound from standard input: %s\n", why.c_str());
+  else
+    std::fprintf(stderr, "player: cannot open %s: %s\n", quote_for_terminal(sound.path).c_str(),
+                 why.c_str());
+}
+
+}  // namespace
+
 int run_player(ConsoleDevice& console, AudioEngine& audio, Clock& clock, const ShowSound& sound,
                ShowPicture& picture) {
+  AudioStream* stream = nullptr;
+  if (sound.open_first) {
+    // Before the screen is taken: a file that cannot be opened is one line
+    // on a terminal nobody touched.
+    audio.init();
+    stream = audio.open_stream(sound.path, {}, sound.length);
+    if (stream == nullptr) {
+      say_cannot_open(sound, audio.open_error());
+      return kExitNoSound;
+    }
+  }
   console.init();
   // The colour table, which first clears the frame.
   picture.buffers.clear();
   picture.colors.build();
-  audio.init();
-  EscapeWhileOpening escape(console);
-  AudioStream* stream =
-      audio.open_stream(sound.path, [&escape] { return escape.keep_opening(); }, sound.length);
-  if (stream == nullptr && escape.pressed()) return 0;
   if (stream == nullptr) {
-    console.message_box(kBoxCaption, kBoxText);
-    console.close();
-    std::fprintf(stderr, "%s: %s\n", kBoxCaption, kBoxText);
-    // The name and the library's reason are shown with their control characters escaped.
-    const std::string why = quote_for_terminal(audio.open_error());
-    if (sound.length == SoundLength::kFirst60Seconds)
-      std::fprintf(stderr, "player: cannot open %s: %s; synth writes it\n", sound.path,
-                   why.c_str());
-    else if (std::strcmp(sound.path, "-") == 0)
-      std::fprintf(stderr, "player: cannot read a sound from standard input: %s\n", why.c_str());
-    else
-      std::fprintf(stderr, "player: cannot open %s: %s\n", quote_for_terminal(sound.path).c_str(),
-                   why.c_str());
+    audio.init();
+    EscapeWhileOpening escape(console);
+    stream =
+        audio.open_stream(sound.path, [&escape] { return escape.keep_opening(); }, sound.length);
+    if (stream == nullptr && escape.pressed()) return 0;
+  }
+  if (stream == nullptr) {
+    // The piece's own box for the show; a user's sound is said in a line.
+    if (sound.length == SoundLength::kFirst60Seconds) {
+      console.message_box(kBoxCaption, kBoxText);
+      console.close();
+      std::fprintf(stderr, "%s: %s\n", kBoxCaption, kBoxText);
+    } else {
+      console.close();
+    }
+    say_cannot_open(sound, audio.open_error());
     return kExitNoSound;
   }
   audio.set_analysis(true);

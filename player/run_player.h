@@ -21,6 +21,10 @@ inline constexpr int kExitNoSound = 1;  // the sound file could not be opened
 struct ShowSound {
   const char* path;    // "-" is standard input (with SoundLength::kWhole)
   SoundLength length;  // kWhole for a user's FILE named on the command line
+  // Opened before the console is taken, so that a file that cannot be opened
+  // is said at once on a terminal left alone; a pipe, whose writer may come
+  // late, is waited for with the screen taken and the keys working.
+  bool open_first = false;
 };
 inline constexpr ShowSound kDemoSound{kWavFileName, SoundLength::kFirst60Seconds};
 
@@ -36,6 +40,10 @@ struct ShowPicture {
   Spectrogram spectrogram;
   ConsoleFrame frame;
 };
+
+// Whether the sound at path (a user's; "-" standard input) opens at once: all
+// but a pipe, a socket or a device, whose sound may come late.
+bool opens_at_once(const char* path);
 
 // Shows sound on console, played by audio, timed by clock, drawn in picture.
 // Returns the process exit status: 0 after the show or on Escape, kExitNoSound

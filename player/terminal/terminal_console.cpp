@@ -47,6 +47,7 @@ void sleep_ms(int ms) {
 
 TerminalConsole::TerminalConsole(FrameSize picture, std::function<void(uint32_t)> on_stopped)
     : picture_(picture),
+      title_(kTitle),
       on_stopped_(std::move(on_stopped)),
       out_(STDOUT_FILENO),
       shown_(picture),
@@ -126,7 +127,7 @@ void TerminalConsole::take_screen(bool set_title) {
   if (title_stack_ && set_title) {
     s += "\033[22;0t";  // keep the window title, to be given back
     s += "\033]2;";
-    s += kTitle;
+    s += title_;
     s += "\007";
   }
   s += "\033[?25l";  // hide the cursor

@@ -35,6 +35,11 @@ class TerminalConsole : public ConsoleDevice {
   // the Escape key. Ctrl-L has the next frame draw every cell.
   bool poll_escape() override;
 
+  // The window title while the picture is up (the piece's own by default),
+  // set where the terminal can give its own back; before init. Text from
+  // outside must come quoted.
+  void set_title(std::string title) { title_ = std::move(title); }
+
   // Sets the colours of ordinary text output: text_attribute(fg, bg).
   void set_text_color(int fg, int bg);
 
@@ -56,6 +61,7 @@ class TerminalConsole : public ConsoleDevice {
   void read_keys();
 
   FrameSize picture_;
+  std::string title_;
   std::function<void(uint32_t)> on_stopped_;
   int out_;             // the output handle: frames are written here
   int in_ = -1;         // where keys come from: the terminal, if any

@@ -255,28 +255,55 @@ TEST_F(OwnSoundTest, WhatWentWrongIsSaidAndOnlyThat) {
   }
 }
 
+// A named file that cannot be opened is one line on stderr, exit status 1,
+// and the terminal is never touched: no box, no byte that drives it. A pipe
+// is waited for with the screen taken, and what is wrong with it said after.
 TEST_F(OwnSoundTest, SaysWhichSoundCannotBeOpened) {
   const std::string player = PLAYER_PATH;
+  TempDir tmp;
+  std::filesystem::create_directory(tmp / "a dir");
   struct Case {
     std::vector<std::string> argv;
     std::string line;
+    bool screen_taken;
   } cases[] = {
-      {{player, "missing.ogg"}, "player: cannot open missing.ogg: No such file or directory"},
-      {{player, "-"}, "player: cannot read a sound from standard input: it is a terminal"},
+      {{player, "missing.ogg"}, "player: cannot open missing.ogg: No such file or directory\r\n",
+       false},
+      {{player, (tmp / "a dir").string()},
+       "player: cannot open " + (tmp / "a dir").string() + ": Is a directory\r\n", false},
+      {{player, "-"}, "player: cannot read a sound from standard input: it is a terminal; pipe a sound into it\r\n",
+       false},
       {{"/bin/sh", "-c", "echo not a sound | '" + player + "' -"},
-       "player: cannot read a sound from standard input: "},
+       "player: cannot read a sound from standard input: ", true},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.argv.back());
     PtySession s(c.argv, dir(), 80, 50, {"SDL_AUDIODRIVER=dummy"});
-    s.pump(500);
-    s.send("\r");  // closes the box
     const int status = s.wait(3000);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    std::string text;
-    for (int y = 0; y < 50; ++y) text += s.row_text(y) + "\n";
-    EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    const std::string& out = s.output();
+    if (c.screen_taken) {
+      EXPECT_NE(out.find(c.line), std::string::npos) << out;
+      EXPECT_EQ(out.find("\xe2\x94\x8c"), std::string::npos) << "no box for a user's sound";
+    } else {
+      EXPECT_EQ(out, c.line);
+    }
   }
+}
+
+// The window's title is the sound's name, escaped, and the terminal's own
+// title is asked back at the end.
+TEST_F(OwnSoundTest, TheTitleIsTheSoundsName) {
+  TempDir tmp;
+  const std::string name = (tmp / "h\ti.wav").string();
+  std::filesystem::copy_file(dir() + "/hi.wav", name);
+  PtySession s({PLAYER_PATH, name}, dir(), 80, 24, {"SDL_AUDIODRIVER=dummy", "XTERM_VERSION=1"});
+  s.pump(300);
+  EXPECT_EQ(s.title(), (tmp / "h\\ti.wav").string());
+  s.send("\033");
+  EXPECT_EQ(s.wait(3000), 0);
+  EXPECT_NE(s.output().find("\033[23;0t"), std::string::npos);
 }
 
 }  // namespace
