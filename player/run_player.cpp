@@ -83,9 +83,11 @@ int run_player(ConsoleDevice& console, AudioEngine& audio, Clock& clock, const S
     }
   }
   console.init();
-  // The colour table, which first clears the frame.
-  picture.buffers.clear();
-  picture.colors.build();
+  // The colour table, which first clears the frame (the show's alone).
+  if (sound.length == SoundLength::kFirst60Seconds) {
+    picture.buffers.clear();
+    picture.colors.build();
+  }
   if (stream == nullptr) {
     audio.init();
     EscapeWhileOpening escape(console);
@@ -111,14 +113,22 @@ int run_player(ConsoleDevice& console, AudioEngine& audio, Clock& clock, const S
   const float start = static_cast<float>(clock.now_ms());
 
   float t;
-  do {
-    t = static_cast<float>((static_cast<double>(clock.now_ms()) - start) / 1000.0);
-    picture.spectrogram.update(audio.spectrum(), t, picture.buffers.scene);
-    resolve_frame(picture.buffers, picture.colors, picture.frame, style_marks);
-    if (console.present(picture.frame)) return 0;  // Escape: at once, after this frame
-    // The demo shows for 60 seconds whatever the file holds; a user's sound
-    // for as long as it plays.
-  } while (sound.length == SoundLength::kWhole ? !audio.ended(stream) : t < kDemoSeconds);
+  if (sound.length == SoundLength::kWhole) {
+    // A user's sound: the viewer, for as long as it plays.
+    Viewer viewer(sound.view != nullptr ? *sound.view : ViewerSettings{});
+    do {
+      t = static_cast<float>((static_cast<double>(clock.now_ms()) - start) / 1000.0);
+      if (console.present(viewer.draw(console.screen(), audio.spectrum(), t))) return 0;
+    } while (!audio.ended(stream));
+  } else {
+    // The demo shows for 60 seconds whatever the file holds.
+    do {
+      t = static_cast<float>((static_cast<double>(clock.now_ms()) - start) / 1000.0);
+      picture.spectrogram.update(audio.spectrum(), t, picture.buffers.scene);
+      resolve_frame(picture.buffers, picture.colors, picture.frame, style_marks);
+      if (console.present(picture.frame)) return 0;  // Escape: at once, after this frame
+    } while (t < kDemoSeconds);
+  }
 
   // A sound that could not be read to its end is not a show that went well.
   const char* failed = audio.stream_error(stream);

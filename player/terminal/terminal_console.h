@@ -40,6 +40,12 @@ class TerminalConsole : public ConsoleDevice {
   // outside must come quoted.
   void set_title(std::string title) { title_ = std::move(title); }
 
+  // From now on (called before init) frames fill the terminal whatever its
+  // size: it is not asked to grow, and a frame larger is cut without a notice.
+  void fill_screen() { geometry_.fill = true; }
+  // The terminal's size (within the encoder's largest) and its half blocks.
+  ScreenInfo screen() const override;
+
   // Sets the colours of ordinary text output: text_attribute(fg, bg).
   void set_text_color(int fg, int bg);
 
