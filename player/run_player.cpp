@@ -115,11 +115,20 @@ int run_player(ConsoleDevice& console, AudioEngine& audio, Clock& clock, const S
   float t;
   if (sound.length == SoundLength::kWhole) {
     // A user's sound: the viewer, for as long as it plays.
+    // Escape ends it with the sound closed as at its end: the decoder may
+    // have finished long before, and nothing else would let go of the stream.
     Viewer viewer(sound.view != nullptr ? *sound.view : ViewerSettings{});
+    bool escaped = false;
     do {
       t = static_cast<float>((static_cast<double>(clock.now_ms()) - start) / 1000.0);
-      if (console.present(viewer.draw(console.screen(), audio.spectrum(), t))) return 0;
-    } while (!audio.ended(stream));
+      escaped = console.present(viewer.draw(console.screen(), audio.spectrum(), t));
+    } while (!escaped && !audio.ended(stream));
+    if (escaped) {
+      audio.set_analysis(false);
+      audio.close_stream(stream);
+      audio.close();
+      return 0;
+    }
   } else {
     // The demo shows for 60 seconds whatever the file holds.
     do {

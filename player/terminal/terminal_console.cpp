@@ -280,7 +280,10 @@ bool TerminalConsole::poll_escape() {
     write_str("\033[0m\033[2J");  // whatever else was written on the screen goes too
     redraw_ = true;
   }
-  return key.kind == KeyParser::Kind::kEscape;
+  // A user's sound (a picture that fills the screen) also ends on q.
+  const bool quit = geometry_.fill && key.kind == KeyParser::Kind::kOther &&
+                    (key.byte == 'q' || key.byte == 'Q');
+  return key.kind == KeyParser::Kind::kEscape || quit;
 }
 
 ScreenInfo TerminalConsole::screen() const {

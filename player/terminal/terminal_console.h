@@ -32,7 +32,8 @@ class TerminalConsole : public ConsoleDevice {
   void message_box(const char* caption, const char* text) override;
   void close() override;
   // Reads what the keyboard sent and takes one key, without waiting; true on
-  // the Escape key. Ctrl-L has the next frame draw every cell.
+  // the Escape key (and on q where frames fill the screen). Ctrl-L has the
+  // next frame draw every cell.
   bool poll_escape() override;
 
   // The window title while the picture is up (the piece's own by default),

@@ -310,7 +310,7 @@ TEST_F(OwnSoundTest, TheTitleIsTheSoundsName) {
   s.pump(300);
   EXPECT_EQ(s.title(), (tmp / "h\\ti.wav").string());
   s.send("\033");
-  EXPECT_EQ(s.wait(3000), 0);
+  EXPECT_EQ(s.wait(3000), 0) << s.output();
   EXPECT_NE(s.output().find("\033[23;0t"), std::string::npos);
 }
 
@@ -337,7 +337,7 @@ bool row_lit(const PtySession& s, int x, int r, bool half_blocks) {
 // at the bottom (or none), two rows a cell where the character set has the
 // half blocks; each tone lights the row the frequency axis puts it on, across
 // the whole width, and nothing halfway between; a resize makes a picture of
-// the new size, and a terminal too small for one shows a notice.
+// the new size, and a terminal too small for one shows a notice; q quits.
 TEST_F(OwnSoundTest, AUserSoundFillsTheWindowAndFollowsItsSize) {
   TempDir tmp;
   const std::vector<double> tones = {110.0, 440.0, 1760.0, 7040.0};
@@ -377,7 +377,7 @@ TEST_F(OwnSoundTest, AUserSoundFillsTheWindowAndFollowsItsSize) {
     s.resize(15, 6);
     s.pump(300);
     EXPECT_EQ(s.row_text(0).find("Enlarge to 20x8"), 0u) << s.row_text(0);
-    s.send("\033");
+    s.send("q");  // quits a user's sound as Escape does
     EXPECT_EQ(s.wait(3000), 0);
     EXPECT_EQ(s.output().find("\033[8;50;80t"), std::string::npos) << "no resize request";
     EXPECT_EQ(s.output().find("Enlarge it"), std::string::npos) << "no clip notice";
