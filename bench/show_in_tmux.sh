@@ -2,19 +2,29 @@
 # The whole show in an 80 x 50 tmux pane, as a user sees it: bytes the player
 # writes to the terminal per second, and the CPU of the player and of the tmux
 # server that shows it, measured from 5 s to 55 s of the show (after start-up).
+# With a size and a FILE, the viewer of that file in a pane of that size
+# instead (the file should last 55 s or more; plumatide.WAV as a FILE does).
 #
-# Usage: bench/show_in_tmux.sh PLAYER [DIR]   (DIR holds plumatide.WAV; default .)
-# Run it for two players (say, two builds) to compare them under the same load.
+# Usage: bench/show_in_tmux.sh PLAYER [DIR [COLUMNSxROWS FILE]]
+#   (DIR holds plumatide.WAV, and FILE where it is relative; default .)
+# Run it for two players (say, two builds), or for the show and a FILE in a
+# wide pane, to compare them under the same load.
 set -euo pipefail
 player=$(realpath "$1")
 dir=$(realpath "${2:-.}")
+size=${3:-80x50}
+file=${4:-}
+columns=${size%x*}
+rows=${size#*x}
+command="exec $(printf '%q' "$player")"
+if [[ -n $file ]]; then command+=" $(printf '%q' "$file")"; fi
 socket="plumatide-bench-$$"
 hz=$(getconf CLK_TCK)
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 written() { awk '/^wchar/ {print $2}' "/proc/$1/io"; }
 
-tmux -L "$socket" new-session -d -x 80 -y 50 -c "$dir" "exec '$player'"
+tmux -L "$socket" new-session -d -x "$columns" -y "$rows" -c "$dir" "$command"
 trap 'tmux -L "$socket" kill-server 2>/dev/null || true' EXIT
 server=$(tmux -L "$socket" display -p '#{pid}')
 pane=$(tmux -L "$socket" display -p '#{pane_pid}')

@@ -1,9 +1,14 @@
 // player's command line: the sound to show, --help and --version.
 #include <getopt.h>
 
+#include <cstring>
+
 #include "common/command_line.h"
+#include "common/quote.h"
 #include "player/run_player.h"
+#include "player/view/option_text.h"
 #include "player/view/png_export.h"
+#include "player/view/sound_facts.h"
 #include "player/view/view_options.h"
 
 namespace {
@@ -13,25 +18,31 @@ constexpr int kExitUsage = 2;
 void usage(std::FILE* to) {
   std::fputs(
       "usage: player [OPTIONS] [FILE]\n"
-      "Plays a sound and scrolls its spectrum across an 80x50 terminal, lowest band\n"
-      "(43 Hz) at the bottom, 2.15 kHz at the top, a column per 1/50 s; Escape ends it.\n"
+      "Plays a sound and scrolls its spectrum from right to left, a column per\n"
+      "1/50 s; Escape ends it.\n"
       "\n"
       "Without FILE it plays the piece, plumatide.WAV from this directory (synth\n"
-      "writes it), for 60 seconds. FILE is any sound file libsndfile reads (WAV,\n"
-      "FLAC, OGG, AIFF, ...) at any rate, shown for as long as it plays; \"-\" reads\n"
-      "a WAV stream from standard input, such as 'arecord -f cd -t wav | player -',\n"
-      "until it ends (keys still come from the terminal); where it is live, what\n"
-      "shows stays at most 200 ms behind what arrives.\n"
+      "writes it), for 60 seconds in an 80x50 terminal, lowest band (43 Hz) at the\n"
+      "bottom, 2.15 kHz at the top. FILE is any sound file libsndfile reads (WAV,\n"
+      "FLAC, OGG, AIFF, ...) at any rate, shown for as long as it plays over the\n"
+      "whole terminal (two rows a cell where it has the half blocks, from 20x8\n"
+      "up), with a status line at the bottom; \"-\" reads a WAV stream from\n"
+      "standard input, such as 'arecord -f cd -t wav | player -', until it ends\n"
+      "(keys still come from the terminal); where it is live, what shows stays at\n"
+      "most 200 ms behind what arrives.\n"
       "\n"
       "Options:\n"
-      "  -h, --help     show this help and exit\n"
-      "      --version  show the version and exit\n"
+      "  -h, --help       show this help and exit\n"
+      "      --version    show the version and exit\n"
+      "      --no-status  no status line under a FILE's picture\n"
+      "      --speed N    columns a second for a FILE (default 50)\n"
       "      --capture [SOURCE]\n"
-      "                 show what a sound source carries instead of a file, and play\n"
-      "                 nothing: SOURCE is a sound server's source ('pactl list short\n"
-      "                 sources'; SINK.monitor is what the desktop plays there) or a\n"
-      "                 capture device's name; the default source without it. Shown\n"
-      "                 until Escape, or until the source goes away\n",
+      "                   show what a sound source carries instead of a file, and\n"
+      "                   play nothing: SOURCE is a sound server's source ('pactl\n"
+      "                   list short sources'; SINK.monitor is what the desktop\n"
+      "                   plays there) or a capture device's name; the default\n"
+      "                   source without it. Shown until Escape, or until the\n"
+      "                   source goes away\n",
       to);
   std::fputs(view_options_help(), to);
 }
@@ -46,15 +57,24 @@ int try_help(std::FILE* err) {
 
 int read_player_command_line(int argc, char** argv, ShowSound& sound, std::FILE* out,
                              std::FILE* err) {
-  enum { kVersion = 1000, kCapture };
-  static const std::vector<option> kOptions =
-      with_view_options({{"help", no_argument, nullptr, 'h'},
-                         {"version", no_argument, nullptr, kVersion},
-                         {"capture", optional_argument, nullptr, kCapture}});
+  PlayerView view;
+  return read_player_command_line(argc, argv, sound, view, out, err);
+}
+
+int read_player_command_line(int argc, char** argv, ShowSound& sound, PlayerView& shown,
+                             std::FILE* out, std::FILE* err) {
+  enum { kVersion = 1000, kCapture, kNoStatus, kSpeed };
+  static const std::vector<option> kOptions = with_view_options(
+      {{"help", no_argument, nullptr, 'h'},
+       {"version", no_argument, nullptr, kVersion},
+       {"capture", optional_argument, nullptr, kCapture},
+       {"no-status", no_argument, nullptr, kNoStatus},
+       {"speed", required_argument, nullptr, kSpeed}});
   bool capture = false;
   const char* source = nullptr;  // --capture=SOURCE
   ViewOptions view;
   std::string why;
+  std::string viewer_option;  // the first option of the viewer in the terminal given
   ::opterr = 0;  // the messages are ours
   ::optind = 0;  // 0, not 1: glibc then also forgets a half-read option cluster
   for (;;) {
@@ -77,7 +97,23 @@ int read_player_command_line(int argc, char** argv, ShowSound& sound, std::FILE*
         capture = true;
         source = ::optarg;
         continue;
+      case kNoStatus:
+        shown.status_line = false;
+        if (viewer_option.empty()) viewer_option = "--no-status";
+        continue;
+      case kSpeed:
+        if (!parse_number(::optarg, 1.0, 1000.0, shown.columns_per_second)) {
+          std::fprintf(err, "player: %s\n",
+                       option_complaint("--speed", "columns per second, 1 to 1000", ::optarg).c_str());
+          return try_help(err);
+        }
+        if (viewer_option.empty()) viewer_option = "--speed";
+        continue;
       default:
+        if (optopt == kSpeed) {
+          std::fputs("player: option --speed needs a value\n", err);
+          return try_help(err);
+        }
         if (view_option_lacks_value(::optopt, why)) {
           std::fprintf(err, "player: %s\n", why.c_str());
           return try_help(err);
@@ -96,12 +132,17 @@ int read_player_command_line(int argc, char** argv, ShowSound& sound, std::FILE*
       std::fputs("player: --capture takes one source\n", err);
       return try_help(err);
     }
-    if (!view.given.empty()) {
-      std::fprintf(err, "player: %s is not for --capture\n", view.given.c_str());
+    if (!view.png.empty() || view.width > 0) {
+      std::fputs("player: --png draws a FILE, not what --capture shows\n", err);
+      return try_help(err);
+    }
+    if (!view.given.empty() && !check_view_options(view, why)) {
+      std::fprintf(err, "player: %s\n", why.c_str());
       return try_help(err);
     }
     sound = ShowSound{::optind < argc ? argv[::optind] : source != nullptr ? source : "",
                       SoundLength::kWhole, true};
+    shown.options = view;
     return -1;
   }
   sound = kDemoSound;
@@ -112,22 +153,44 @@ int read_player_command_line(int argc, char** argv, ShowSound& sound, std::FILE*
     }
     sound = ShowSound{argv[::optind], SoundLength::kWhole};
   }
-  if (!view.given.empty()) {
-    // The viewer's options make a picture of a named sound; the show in the
-    // terminal does not take them yet.
-    if (!check_view_options(view, why)) {
-      std::fprintf(err, "player: %s\n", why.c_str());
-      return try_help(err);
-    }
-    if (view.png.empty()) {
-      std::fprintf(err, "player: %s is for a picture (--png)\n", view.given.c_str());
-      return try_help(err);
-    }
+  if (!view.given.empty() && !check_view_options(view, why)) {
+    std::fprintf(err, "player: %s\n", why.c_str());
+    return try_help(err);
+  }
+  if (!view.png.empty()) {
     if (sound.length != SoundLength::kWhole) {
       std::fputs("player: --png needs the sound FILE to draw\n", err);
       return try_help(err);
     }
     return export_png(sound.path, view, err);
   }
+  if (view.width > 0) {
+    std::fputs("player: --size is for a picture (--png)\n", err);
+    return try_help(err);
+  }
+  if (viewer_option.empty()) viewer_option = view.given;
+  if (!viewer_option.empty() && sound.length != SoundLength::kWhole) {
+    // The piece's show stays as it is.
+    std::fprintf(err, "player: %s is for a sound FILE\n", viewer_option.c_str());
+    return try_help(err);
+  }
+  shown.options = view;
   return -1;
+}
+
+bool viewer_settings(const ShowSound& sound, const PlayerView& view, ViewerSettings& settings,
+                     std::string& why) {
+  SoundFacts facts;
+  facts.sample_rate = 44100;  // what a stream plays at, where the file says nothing
+  double seconds = 0.0;
+  if (!sound.capture && std::strcmp(sound.path, "-") != 0)
+    read_sound_facts(sound.path, facts, seconds);
+  if (!shown_range(view.options, facts, settings.range, why)) return false;
+  settings.level = view.options.level;
+  settings.palette = view.options.palette.value_or(PaletteName::kShow);
+  settings.status_line = view.status_line;
+  settings.columns_per_second = view.columns_per_second;
+  settings.name = shown_name(sound);
+  settings.seconds = seconds;
+  return true;
 }

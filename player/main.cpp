@@ -13,6 +13,7 @@
 #include "player/run_player.h"
 #include "player/sound/sound_engine.h"
 #include "player/sound/thread_start.h"
+#include "player/terminal/cp850.h"
 #include "player/terminal/terminal_console.h"
 #include "player/terminal/terminal_restore.h"
 
@@ -26,7 +27,8 @@ int main(int argc, char** argv) {
   // escaped by its rules.
   std::setlocale(LC_CTYPE, "");
   ShowSound sound;
-  const int done = read_player_command_line(argc, argv, sound, stdout, stderr);
+  PlayerView view;
+  const int done = read_player_command_line(argc, argv, sound, view, stdout, stderr);
   if (done >= 0) return done;
   if (sound.length == SoundLength::kWhole && std::strcmp(sound.path, "-") == 0 &&
       (closed & 1u) != 0) {
@@ -46,6 +48,20 @@ int main(int argc, char** argv) {
   MonotonicClock clock;
   TerminalConsole console(kShowSize,
                           [&clock](uint32_t stopped_ms) { clock.leave_out(stopped_ms); });
+  ViewerSettings settings;
+  if (sound.length == SoundLength::kWhole) {
+    if (!viewer_settings(sound, view, settings, why)) {
+      std::fprintf(stderr, "player: cannot show %s: %s\n", settings.name.c_str(), why.c_str());
+      return 1;
+    }
+    settings.name = cp850_text(settings.name);
+    sound.view = &settings;
+    // A user's sound fills the window, its name is the window's title, and a
+    // named file is opened before the screen is taken.
+    console.fill_screen();
+    console.set_title(shown_name(sound));
+    sound.open_first = opens_at_once(sound.path);
+  }
   // An exception that escapes anywhere (a thread included): the terminal
   // first, then a word of what happened.
   std::set_terminate([] {

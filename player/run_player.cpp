@@ -1,5 +1,8 @@
 #include "player/run_player.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -45,41 +48,85 @@ std::string capture_source_name(const char* source) {
 
 }  // namespace
 
+std::string shown_name(const ShowSound& sound) {
+  if (sound.capture) return capture_source_name(sound.path);
+  if (std::strcmp(sound.path, "-") == 0) return "standard input";
+  return quote_for_terminal(sound.path);
+}
+
+bool opens_at_once(const char* path) {
+  struct stat st {};
+  if (std::strcmp(path, "-") == 0)
+    return ::fstat(STDIN_FILENO, &st) != 0 || ::isatty(STDIN_FILENO) ||
+           !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode));
+  // A name that cannot be looked at cannot be opened either: said at once.
+  return ::stat(path, &st) != 0 ||
+         !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode));
+}
+
+namespace {
+
+// The line that says which sound cannot be opened and why (the name and the
+// library's reason with their control characters escaped).
+void say_cannot_open(const ShowSound& sound, const char* error) {
+  const std::string why = quote_for_terminal(error);
+  if (sound.length == SoundLength::kFirst60Seconds)
+    std::fprintf(stderr, "player: cannot open %s: %s; synth writes it\n", sound.path, why.c_str());
+  else if (std::strcmp(sound.path, "-") == 0)
+    std::fprintf(stderr, "player: cannot read a sound from standard input: %s\n", why.c_str());
+  else
+    std::fprintf(stderr, "player: cannot open %s: %s\n", quote_for_terminal(sound.path).c_str(),
+                 why.c_str());
+}
+
+}  // namespace
+
 int run_player(ConsoleDevice& console, AudioEngine& audio, Clock& clock, const ShowSound& sound,
                ShowPicture& picture) {
-  // A sound source is opened before the terminal is taken: one that is not
-  // there is said in a line, with nothing drawn.
-  AudioStream* stream = sound.capture ? audio.open_capture(sound.path) : nullptr;
-  if (sound.capture && stream == nullptr) {
-    std::fprintf(stderr, "player: cannot capture from %s: %s\n",
-                 capture_source_name(sound.path).c_str(),
-                 quote_for_terminal(audio.open_error()).c_str());
-    return kExitNoSound;
+  AudioStream* stream = nullptr;
+  if (sound.capture) {
+    // A sound source is opened before the terminal is taken: one that is not
+    // there is said in a line, with nothing drawn.
+    stream = audio.open_capture(sound.path);
+    if (stream == nullptr) {
+      std::fprintf(stderr, "player: cannot capture from %s: %s\n",
+                   capture_source_name(sound.path).c_str(),
+                   quote_for_terminal(audio.open_error()).c_str());
+      return kExitNoSound;
+    }
+  } else if (sound.open_first) {
+    // Before the screen is taken: a file that cannot be opened is one line
+    // on a terminal nobody touched.
+    audio.init();
+    stream = audio.open_stream(sound.path, {}, sound.length);
+    if (stream == nullptr) {
+      say_cannot_open(sound, audio.open_error());
+      return kExitNoSound;
+    }
   }
   console.init();
-  // The colour table, which first clears the frame.
-  picture.buffers.clear();
-  picture.colors.build();
-  audio.init();
-  EscapeWhileOpening escape(console);
-  if (!sound.capture)
+  // The colour table, which first clears the frame (the show's alone).
+  if (sound.length == SoundLength::kFirst60Seconds) {
+    picture.buffers.clear();
+    picture.colors.build();
+  }
+  if (stream == nullptr) {
+    audio.init();
+    EscapeWhileOpening escape(console);
     stream =
         audio.open_stream(sound.path, [&escape] { return escape.keep_opening(); }, sound.length);
-  if (stream == nullptr && escape.pressed()) return 0;
+    if (stream == nullptr && escape.pressed()) return 0;
+  }
   if (stream == nullptr) {
-    console.message_box(kBoxCaption, kBoxText);
-    console.close();
-    std::fprintf(stderr, "%s: %s\n", kBoxCaption, kBoxText);
-    // The name and the library's reason are shown with their control characters escaped.
-    const std::string why = quote_for_terminal(audio.open_error());
-    if (sound.length == SoundLength::kFirst60Seconds)
-      std::fprintf(stderr, "player: cannot open %s: %s; synth writes it\n", sound.path,
-                   why.c_str());
-    else if (std::strcmp(sound.path, "-") == 0)
-      std::fprintf(stderr, "player: cannot read a sound from standard input: %s\n", why.c_str());
-    else
-      std::fprintf(stderr, "player: cannot open %s: %s\n", quote_for_terminal(sound.path).c_str(),
-                   why.c_str());
+    // The piece's own box for the show; a user's sound is said in a line.
+    if (sound.length == SoundLength::kFirst60Seconds) {
+      console.message_box(kBoxCaption, kBoxText);
+      console.close();
+      std::fprintf(stderr, "%s: %s\n", kBoxCaption, kBoxText);
+    } else {
+      console.close();
+    }
+    say_cannot_open(sound, audio.open_error());
     return kExitNoSound;
   }
   audio.set_analysis(true);
@@ -88,14 +135,31 @@ int run_player(ConsoleDevice& console, AudioEngine& audio, Clock& clock, const S
   const float start = static_cast<float>(clock.now_ms());
 
   float t;
-  do {
-    t = static_cast<float>((static_cast<double>(clock.now_ms()) - start) / 1000.0);
-    picture.spectrogram.update(audio.spectrum(), t, picture.buffers.scene);
-    resolve_frame(picture.buffers, picture.colors, picture.frame, style_marks);
-    if (console.present(picture.frame)) return 0;  // Escape: at once, after this frame
-    // The demo shows for 60 seconds whatever the file holds; a user's sound
-    // for as long as it plays.
-  } while (sound.length == SoundLength::kWhole ? !audio.ended(stream) : t < kDemoSeconds);
+  if (sound.length == SoundLength::kWhole) {
+    // A user's sound: the viewer, for as long as it plays.
+    // Escape ends it with the sound closed as at its end: the decoder may
+    // have finished long before, and nothing else would let go of the stream.
+    Viewer viewer(sound.view != nullptr ? *sound.view : ViewerSettings{});
+    bool escaped = false;
+    do {
+      t = static_cast<float>((static_cast<double>(clock.now_ms()) - start) / 1000.0);
+      escaped = console.present(viewer.draw(console.screen(), audio.spectrum(), t));
+    } while (!escaped && !audio.ended(stream));
+    if (escaped) {
+      audio.set_analysis(false);
+      audio.close_stream(stream);
+      audio.close();
+      return 0;
+    }
+  } else {
+    // The demo shows for 60 seconds whatever the file holds.
+    do {
+      t = static_cast<float>((static_cast<double>(clock.now_ms()) - start) / 1000.0);
+      picture.spectrogram.update(audio.spectrum(), t, picture.buffers.scene);
+      resolve_frame(picture.buffers, picture.colors, picture.frame, style_marks);
+      if (console.present(picture.frame)) return 0;  // Escape: at once, after this frame
+    } while (t < kDemoSeconds);
+  }
 
   // A sound that could not be read to its end is not a show that went well.
   const char* failed = audio.stream_error(stream);

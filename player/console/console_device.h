@@ -5,6 +5,13 @@
 
 #include "player/console/console_frame.h"
 
+// What a picture that fills the screen can use: the screen's size in cells,
+// and whether a cell shows two rows (the half blocks of its character set).
+struct ScreenInfo {
+  FrameSize size;
+  bool half_blocks;
+};
+
 class ConsoleDevice {
  public:
   ConsoleDevice() = default;
@@ -25,4 +32,7 @@ class ConsoleDevice {
   virtual void close() = 0;
   // Takes one waiting key without drawing or waiting; true on the Escape key.
   virtual bool poll_escape() = 0;
+  // The screen as it is now (a resize shows here after the next present or
+  // poll); the show's 80 x 50 of single rows where the device cannot tell.
+  virtual ScreenInfo screen() const { return {kShowSize, false}; }
 };

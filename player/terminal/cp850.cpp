@@ -193,3 +193,23 @@ int encode_char(char32_t u, Charset charset, char* out) {
 int cp850_utf8(uint8_t byte, char* out) {
   return encode_char(cp850_to_unicode[byte], Charset::kUtf8, out);
 }
+
+std::string cp850_text(std::string_view text) {
+  const bool utf8 = locale_reads_utf8();
+  std::string out;
+  while (!text.empty()) {
+    char32_t c = static_cast<unsigned char>(text[0]);
+    size_t n = utf8 ? utf8_decode(text, c) : 1;
+    if (n == 0) c = U'?', n = 1;
+    text.remove_prefix(n);
+    char byte = '?';
+    for (int b = 0x20; b < 256; ++b) {
+      if (cp850_to_unicode[b] == c) {
+        byte = static_cast<char>(b);
+        break;
+      }
+    }
+    out += byte;
+  }
+  return out;
+}

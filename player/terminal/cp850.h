@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 extern const char32_t cp850_to_unicode[256];
 
@@ -24,3 +26,8 @@ int encode_char(char32_t u, Charset charset, char* out);
 
 // The UTF-8 form of a byte's character: up to 3 bytes into out; returns the count.
 int cp850_utf8(uint8_t byte, char* out);
+
+// Text in the locale's character set (UTF-8, or one byte a character) as code
+// page 850 bytes, for a frame's glyphs: '?' for a character it lacks. Text
+// from outside must be escaped first; the glyphs are never controls anyway.
+std::string cp850_text(std::string_view text);

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "common/quote.h"
 #include "common/terminal_title.h"
+#include "player/view/half_blocks.h"
 #include "player/terminal/message_box.h"
 #include "player/terminal/terminal_claim.h"
 #include "player/terminal/terminal_restore.h"
@@ -47,6 +49,7 @@ void sleep_ms(int ms) {
 
 TerminalConsole::TerminalConsole(FrameSize picture, std::function<void(uint32_t)> on_stopped)
     : picture_(picture),
+      title_(kTitle),
       on_stopped_(std::move(on_stopped)),
       out_(STDOUT_FILENO),
       shown_(picture),
@@ -99,7 +102,7 @@ void TerminalConsole::enter_raw_mode() {
 // to do so.
 void TerminalConsole::ask_for_full_size() {
   geometry_.read(out_);
-  if (!geometry_.smaller_than(picture_) || geometry_.asked_size) return;
+  if (geometry_.fill || !geometry_.smaller_than(picture_) || geometry_.asked_size) return;
   geometry_.asked_size = true;
   geometry_.old_columns = geometry_.columns;
   geometry_.old_rows = geometry_.rows;
@@ -126,7 +129,7 @@ void TerminalConsole::take_screen(bool set_title) {
   if (title_stack_ && set_title) {
     s += "\033[22;0t";  // keep the window title, to be given back
     s += "\033]2;";
-    s += kTitle;
+    s += title_;
     s += "\007";
   }
   s += "\033[?25l";  // hide the cursor
@@ -263,7 +266,7 @@ bool TerminalConsole::present(const ConsoleFrame& frame) {
   const bool drew_all = redraw_;
   shown_ = frame;
   redraw_ = !whole;  // what was cut short is drawn again in full
-  if (drew_all && area.rows < picture_.rows) write_str(geometry_.clipped_notice(picture_));
+  if (drew_all && area.rows < picture_.rows && !geometry_.fill) write_str(geometry_.clipped_notice(picture_));
   last_present_ms_ = now_ms();
   return poll_escape();
 }
@@ -277,7 +280,15 @@ bool TerminalConsole::poll_escape() {
     write_str("\033[0m\033[2J");  // whatever else was written on the screen goes too
     redraw_ = true;
   }
-  return key.kind == KeyParser::Kind::kEscape;
+  // A user's sound (a picture that fills the screen) also ends on q.
+  const bool quit = geometry_.fill && key.kind == KeyParser::Kind::kQuit;
+  return key.kind == KeyParser::Kind::kEscape || quit;
+}
+
+ScreenInfo TerminalConsole::screen() const {
+  return {FrameSize{std::min(geometry_.columns, kMaxTerminalColumns),
+                    std::min(geometry_.rows, kMaxTerminalRows)},
+          shows_half_blocks(charset_)};
 }
 
 void TerminalConsole::set_text_color(int fg, int bg) {

@@ -32,8 +32,20 @@ class TerminalConsole : public ConsoleDevice {
   void message_box(const char* caption, const char* text) override;
   void close() override;
   // Reads what the keyboard sent and takes one key, without waiting; true on
-  // the Escape key. Ctrl-L has the next frame draw every cell.
+  // the Escape key (and on q where frames fill the screen). Ctrl-L has the
+  // next frame draw every cell.
   bool poll_escape() override;
+
+  // The window title while the picture is up (the piece's own by default),
+  // set where the terminal can give its own back; before init. Text from
+  // outside must come quoted.
+  void set_title(std::string title) { title_ = std::move(title); }
+
+  // From now on (called before init) frames fill the terminal whatever its
+  // size: it is not asked to grow, and a frame larger is cut without a notice.
+  void fill_screen() { geometry_.fill = true; }
+  // The terminal's size (within the encoder's largest) and its half blocks.
+  ScreenInfo screen() const override;
 
   // Sets the colours of ordinary text output: text_attribute(fg, bg).
   void set_text_color(int fg, int bg);
@@ -56,6 +68,7 @@ class TerminalConsole : public ConsoleDevice {
   void read_keys();
 
   FrameSize picture_;
+  std::string title_;
   std::function<void(uint32_t)> on_stopped_;
   int out_;             // the output handle: frames are written here
   int in_ = -1;         // where keys come from: the terminal, if any

@@ -17,8 +17,14 @@ bool TerminalGeometry::smaller_than(FrameSize picture) const {
 }
 
 EncodeArea TerminalGeometry::picture_area(FrameSize picture) const {
-  const bool small = smaller_than(picture);
   EncodeArea area;
+  if (fill) {
+    area.columns = std::min({columns, picture.columns, kMaxTerminalColumns});
+    area.rows = std::min({rows, picture.rows, kMaxTerminalRows});
+    area.line_width = columns;
+    return area;
+  }
+  const bool small = smaller_than(picture);
   area.columns = std::min(columns, picture.columns);
   area.rows = small ? std::min(rows - 1, picture.rows) : picture.rows;
   if (area.rows < 0) area.rows = 0;
@@ -38,7 +44,7 @@ std::string TerminalGeometry::resize_request(FrameSize picture) {
 std::string TerminalGeometry::restore_bytes(FrameSize picture, bool title_set) const {
   const EncodeArea area = picture_area(picture);
   int below = area.top + area.rows + 1;  // the first row under the picture, 1-based
-  if (smaller_than(picture)) below = rows;
+  if (smaller_than(picture) || fill) below = rows;
   std::string s = "\x18";  // ends any sequence a signal cut short
   s += "\033[0m\033[?7h\033[?25h";
   if (title_set) s += "\033[23;0t";  // the title from before the show

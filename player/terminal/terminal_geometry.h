@@ -12,6 +12,9 @@ struct TerminalGeometry {
   int columns = kShowSize.columns, rows = kShowSize.rows;  // the terminal's size
   bool asked_size = false;            // a smaller terminal was asked to become the picture's size
   int old_columns = 0, old_rows = 0;  // its size before that
+  // Pictures fill the terminal at its top-left, whatever its size: none is
+  // asked for, a picture larger than the terminal is cut without a notice.
+  bool fill = false;
 
   // Reads the size of the terminal on fd (TIOCGWINSZ); kept where it cannot.
   void read(int fd);

@@ -60,13 +60,23 @@ bool parse_frequency_range(const char* text, double& low_hz, double& high_hz, st
   return true;
 }
 
+namespace {
+
+constexpr NamedValue<FrequencyScale> kScales[] = {
+    {"lin", FrequencyScale::kLinear}, {"log", FrequencyScale::kLog}, {"mel", FrequencyScale::kMel}};
+
+}  // namespace
+
 bool parse_frequency_scale(const char* text, FrequencyScale& scale, std::string& why) {
-  static constexpr NamedValue<FrequencyScale> kScales[] = {{"lin", FrequencyScale::kLinear},
-                                                           {"log", FrequencyScale::kLog},
-                                                           {"mel", FrequencyScale::kMel}};
   if (parse_name(text, kScales, scale)) return true;
   why = option_complaint("--scale", "lin, log or mel", text);
   return false;
+}
+
+const char* frequency_scale_text(FrequencyScale scale) {
+  for (const auto& s : kScales)
+    if (s.value == scale) return s.name;
+  return "lin";
 }
 
 bool check_range_for_scale(const FrequencyRange& range, std::string& why) {

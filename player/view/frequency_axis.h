@@ -26,6 +26,8 @@ double scale_frequency(const FrequencyRange& range, double position);
 bool parse_frequency_range(const char* text, double& low_hz, double& high_hz, std::string& why);
 // "lin", "log" or "mel".
 bool parse_frequency_scale(const char* text, FrequencyScale& scale, std::string& why);
+// The word --scale takes for scale.
+const char* frequency_scale_text(FrequencyScale scale);
 // Whether a range suits its scale: a logarithmic scale needs LOW above 0 Hz.
 bool check_range_for_scale(const FrequencyRange& range, std::string& why);
 

@@ -35,6 +35,22 @@ std::optional<DrawnBand> read_drawn_band(SNDFILE* file) {
   return read_band_chunk(body);
 }
 
+bool read_sound_facts(const char* path, SoundFacts& facts, double& seconds) {
+  struct stat st {};
+  if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path, SFM_READ, &info);
+  if (file == nullptr) return false;
+  facts.sample_rate = info.samplerate;
+  facts.drawn_band = read_drawn_band(file);
+  sf_close(file);
+  facts.is_demo = is_demo_file(path);
+  seconds = info.samplerate > 0 && info.frames > 0 && info.frames < SF_COUNT_MAX / 2
+                ? static_cast<double>(info.frames) / info.samplerate
+                : 0.0;
+  return true;
+}
+
 bool is_demo_file(const char* path) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;

@@ -15,6 +15,12 @@ struct SoundFacts {
   bool is_demo = false;                // the demo's own file, byte for byte
 };
 
+// What the sound file at path says, and its length in seconds (0 where it is
+// not known). Only a regular file is looked into: a pipe's or a device's
+// sound would be taken from whoever plays it. False where it is none or
+// cannot be read (facts are left as they were).
+bool read_sound_facts(const char* path, SoundFacts& facts, double& seconds);
+
 // The band chunk of an open sound file, where it has one that holds a band.
 std::optional<DrawnBand> read_drawn_band(SNDFILE* file);
 

@@ -108,11 +108,11 @@ bool check_view_options(const ViewOptions& o, std::string& why) {
 
 const char* view_options_help() {
   return "\n"
-         "A picture of the whole sound instead of the show (the others need --png):\n"
+         "How a FILE is shown, in the terminal or as a picture (--png):\n"
          "      --png OUT.png     write the whole sound's spectrogram to OUT.png and\n"
          "                        exit, without the terminal (a column per 1/50 s)\n"
          "      --size WxH        the picture's size in pixels (default: a column per\n"
-         "                        1/50 s, at most 6000, by 256 rows)\n"
+         "                        1/50 s, at most 6000, by 256 rows); with --png\n"
          "      --range LOW:HIGH  the frequencies shown, in Hz (default: the band synth\n"
          "                        wrote a text in, the piece's 43 Hz to 2.15 kHz, or\n"
          "                        30 Hz to 16 kHz)\n"

@@ -47,7 +47,11 @@ TEST_F(Capture, ATonePlayedIntoASinkShowsFromItsMonitorUntilTheSinkGoesAway) {
   const pid_t playing = start_program({"paplay", "-d", "nul", (dir_ / "tone.wav").string()},
                                       env_, (dir_ / "paplay.out").string(),
                                       (dir_ / "paplay.log").string());
-  PtySession s({PLAYER_PATH, "--capture", "nul.monitor"}, dir_.path().string(), 80, 50, env_);
+  // Shown as a file is, here over the show's band on its rows (band 23 on row
+  // 27), without a status line, and with levels fixed about the tone's -40 dB.
+  PtySession s({PLAYER_PATH, "--capture", "nul.monitor", "--range", "0:2153", "--scale", "lin",
+                "--floor", "-52", "--ceiling", "-36", "--no-status"},
+               dir_.path().string(), 80, 50, env_);
   // The sink plays the tone once the server has started its stream; then its
   // columns enter from the right.
   std::array<int, 50> lit{};

@@ -194,16 +194,13 @@ TEST_F(HostileUseTest, NamesCannotDriveTheTerminalAndClosedInputIsSaidSo) {
   {
     SCOPED_TRACE("a file name with escape sequences");
     PtySession s({PLAYER_PATH, "/nonexistent\033]2;PWNED\a\033[31mRED"}, show_dir(), 80, 50);
-    s.pump(500);
-    s.send("\r");  // closes the box
     const int status = s.wait(3000);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(s.title(), "PWNED");
     EXPECT_NE(screen_text(s).find("/nonexistent\\e]2;PWNED\\a\\e[31mRED"), std::string::npos)
         << screen_text(s);
-    EXPECT_EQ(s.cell(0, 49).fg, -1);
-    expect_given_back(s);
+    EXPECT_EQ(s.output().find('\033'), std::string::npos) << "the terminal is left alone";
   }
   {
     SCOPED_TRACE("player - with standard input closed");

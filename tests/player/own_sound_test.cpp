@@ -11,10 +11,12 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "player/view/frequency_axis.h"
 #include "support/pty_session.h"
 #include "support/temp_dir.h"
 
@@ -132,8 +134,11 @@ RowSpan span_of(const RowLight& light) {
   return span;
 }
 
-// synth streaming a text into player: the show draws it where the same
-// text from a file is drawn.
+// synth streaming a text into player: the viewer draws it where the same
+// text from a file is drawn, in the same band (a stream cannot say its band
+// before its end, so both name it), over the whole window (no status line).
+// A fixed floor, like the show's fixed gain: at the automatic gain the step
+// where the sound stops lights the low rows for a column.
 TEST_F(OwnSoundTest, ATextStreamedFromSynthShowsAsFromAFile) {
   const std::string player = PLAYER_PATH;
   // Long enough (5 s) for the light's mean row to settle, however loaded the
@@ -144,8 +149,11 @@ TEST_F(OwnSoundTest, ATextStreamedFromSynthShowsAsFromAFile) {
   const std::string make_file = "cd '" + dir() + "' && " + synth + "-o hello.wav Hello there";
   ASSERT_EQ(std::system(make_file.c_str()), 0);
   const std::vector<std::string> runs[2] = {
-      {player, "hello.wav"},
-      {"/bin/sh", "-c", synth + "-o - Hello there | '" + player + "' -"}};
+      {player, "--range", "22:2175", "--scale", "lin", "--floor", "-50", "--no-status",
+       "hello.wav"},
+      {"/bin/sh", "-c",
+       synth + "-o - Hello there | '" + player +
+           "' --range 22:2175 --scale lin --floor -50 --no-status -"}};
   RowSpan spans[2];
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(runs[i].back());
@@ -255,27 +263,124 @@ TEST_F(OwnSoundTest, WhatWentWrongIsSaidAndOnlyThat) {
   }
 }
 
+// A named file that cannot be opened is one line on stderr, exit status 1,
+// and the terminal is never touched: no box, no byte that drives it. A pipe
+// is waited for with the screen taken, and what is wrong with it said after.
 TEST_F(OwnSoundTest, SaysWhichSoundCannotBeOpened) {
   const std::string player = PLAYER_PATH;
+  TempDir tmp;
+  std::filesystem::create_directory(tmp / "a dir");
   struct Case {
     std::vector<std::string> argv;
     std::string line;
+    bool screen_taken;
   } cases[] = {
-      {{player, "missing.ogg"}, "player: cannot open missing.ogg: No such file or directory"},
-      {{player, "-"}, "player: cannot read a sound from standard input: it is a terminal"},
+      {{player, "missing.ogg"}, "player: cannot open missing.ogg: No such file or directory\r\n",
+       false},
+      {{player, (tmp / "a dir").string()},
+       "player: cannot open " + (tmp / "a dir").string() + ": Is a directory\r\n", false},
+      {{player, "-"}, "player: cannot read a sound from standard input: it is a terminal; pipe a sound into it\r\n",
+       false},
       {{"/bin/sh", "-c", "echo not a sound | '" + player + "' -"},
-       "player: cannot read a sound from standard input: "},
+       "player: cannot read a sound from standard input: ", true},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.argv.back());
     PtySession s(c.argv, dir(), 80, 50, {"SDL_AUDIODRIVER=dummy"});
-    s.pump(500);
-    s.send("\r");  // closes the box
     const int status = s.wait(3000);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    std::string text;
-    for (int y = 0; y < 50; ++y) text += s.row_text(y) + "\n";
-    EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    const std::string& out = s.output();
+    if (c.screen_taken) {
+      EXPECT_NE(out.find(c.line), std::string::npos) << out;
+      EXPECT_EQ(out.find("\xe2\x94\x8c"), std::string::npos) << "no box for a user's sound";
+    } else {
+      EXPECT_EQ(out, c.line);
+    }
+  }
+}
+
+// The window's title is the sound's name, escaped, and the terminal's own
+// title is asked back at the end.
+TEST_F(OwnSoundTest, TheTitleIsTheSoundsName) {
+  TempDir tmp;
+  const std::string name = (tmp / "h\ti.wav").string();
+  std::filesystem::copy_file(dir() + "/hi.wav", name);
+  PtySession s({PLAYER_PATH, name}, dir(), 80, 24, {"SDL_AUDIODRIVER=dummy", "XTERM_VERSION=1"});
+  s.pump(300);
+  EXPECT_EQ(s.title(), (tmp / "h\\ti.wav").string());
+  s.send("\033");
+  EXPECT_EQ(s.wait(3000), 0) << s.output();
+  EXPECT_NE(s.output().find("\033[23;0t"), std::string::npos);
+}
+
+// Tones of known frequencies, 4 s at 44100 Hz, each at a quarter of full scale.
+void write_tones(const std::string& path, const std::vector<double>& hz) {
+  std::vector<short> samples(4 * 44100);
+  for (size_t n = 0; n < samples.size(); ++n) {
+    double v = 0.0;
+    for (double f : hz) v += 0.25 * std::sin(2.0 * M_PI * f * static_cast<double>(n) / 44100.0);
+    samples[n] = static_cast<short>(v * 32767.0);
+  }
+  write_as(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, samples);
+}
+
+// Whether picture row r (of a screen whose cells show two rows each where
+// half_blocks) shows light at cell column x.
+bool row_lit(const PtySession& s, int x, int r, bool half_blocks) {
+  const ScreenCell c = s.cell(x, half_blocks ? r / 2 : r);
+  if (!half_blocks || r % 2 == 1 || c.ch == U' ') return c.bg > 0;
+  return c.ch == U'\u2580' && c.fg > 0;
+}
+
+// A user's sound fills the terminal, whatever its size, with the status line
+// at the bottom (or none), two rows a cell where the character set has the
+// half blocks; each tone lights the row the frequency axis puts it on, across
+// the whole width, and nothing halfway between; a resize makes a picture of
+// the new size, and a terminal too small for one shows a notice; q quits.
+TEST_F(OwnSoundTest, AUserSoundFillsTheWindowAndFollowsItsSize) {
+  TempDir tmp;
+  const std::vector<double> tones = {110.0, 440.0, 1760.0, 7040.0};
+  write_tones((tmp / "tones.wav").string(), tones);
+  const FrequencyRange range{30.0, 16000.0, FrequencyScale::kLog};  // a file of music's default
+  struct Case {
+    std::string locale;
+    bool status, half_blocks;
+  } cases[] = {{"C.UTF-8", true, true}, {"C.UTF-8", false, true}, {"C", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale + (c.status ? "" : " --no-status"));
+    std::vector<std::string> argv = {PLAYER_PATH, "tones.wav"};
+    if (!c.status) argv.push_back("--no-status");
+    PtySession s(argv, tmp.path().string(), 80, 24,
+                 {"SDL_AUDIODRIVER=dummy", "LC_ALL=" + c.locale});
+    const auto check = [&](int columns, int rows, int from_x) {
+      const int cell_rows = rows - (c.status ? 1 : 0);
+      const FrequencyAxis axis(range, c.half_blocks ? 2 * cell_rows : cell_rows, 44100.0 / 1024,
+                               512);
+      for (double hz : tones) {
+        SCOPED_TRACE(hz);
+        for (int x : {from_x, columns / 2 + from_x / 2, columns - 1})
+          EXPECT_TRUE(row_lit(s, x, axis.row_of(hz), c.half_blocks)) << x;
+      }
+      EXPECT_FALSE(row_lit(s, columns - 1, axis.row_of(3520.0), c.half_blocks));
+      const std::string last = s.row_text(rows - 1);
+      if (c.status) {
+        EXPECT_EQ(last.find(" tones.wav  0:0"), 0u) << last;
+        EXPECT_NE(last.find(" / 0:04  30 Hz - 16 kHz log"), std::string::npos) << last;
+      }
+    };
+    s.pump(2000);  // the picture is full after 80 / 50 s
+    check(80, 24, 0);
+    s.resize(120, 40);
+    s.pump(700);  // the 80 newest columns come along, and 35 more have entered
+    check(120, 40, 120 - 80 - 30);
+    s.resize(15, 6);
+    s.pump(300);
+    EXPECT_EQ(s.row_text(0).find("Enlarge to 20x8"), 0u) << s.row_text(0);
+    s.send("q");  // quits a user's sound as Escape does
+    EXPECT_EQ(s.wait(3000), 0);
+    EXPECT_EQ(s.output().find("\033[8;50;80t"), std::string::npos) << "no resize request";
+    EXPECT_EQ(s.output().find("Enlarge it"), std::string::npos) << "no clip notice";
   }
 }
 

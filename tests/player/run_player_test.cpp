@@ -232,9 +232,10 @@ TEST(PlayerCommandLine, CaptureTakesOneSourceAfterItOrAsItsValue) {
       {{"--capture=Monitor of Null Output"}, "Monitor of Null Output", ""},
       {{"--capture=a", "b"}, nullptr, "player: --capture takes one source\nTry 'player --help'.\n"},
       {{"--capture", "a", "b"}, nullptr, "player: one sound at a time\nTry 'player --help'.\n"},
-      {{"--capture", "--scale", "log"},
+      {{"--capture", "--scale", "log"}, "", ""},  // shown as a FILE is
+      {{"--capture", "--png", "x.png"},
        nullptr,
-       "player: --scale is not for --capture\nTry 'player --help'.\n"},
+       "player: --png draws a FILE, not what --capture shows\nTry 'player --help'.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front());

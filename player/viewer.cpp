@@ -1,0 +1,159 @@
+#include "player/viewer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "player/sound/audio_engine.h"
+#include "player/view/half_blocks.h"
+
+namespace {
+
+constexpr double kBinHz = 44100.0 / 1024.0;  // the audio engine's bands
+constexpr uint16_t kStatusAttribute = 0x70;  // black on light grey
+
+// Text of code page 850 bytes from column 0 of a row, the rest blank.
+void put_text(ConsoleFrame& frame, int row, std::string_view text, uint16_t attribute) {
+  const int width = frame.columns();
+  for (int x = 0; x < width; ++x) {
+    const size_t at = static_cast<size_t>(x + width * row);
+    frame.glyphs[at] = x < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[x]) : ' ';
+    frame.attributes[at] = attribute;
+  }
+}
+
+std::string clock_text(double seconds) {
+  const long s = static_cast<long>(std::max(0.0, seconds));
+  char text[32];
+  std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+  return text;
+}
+
+std::string hz_text(double hz) {
+  char text[32];
+  if (hz >= 1000.0)
+    std::snprintf(text, sizeof text, "%.3g kHz", hz / 1000.0);
+  else
+    std::snprintf(text, sizeof text, "%.0f Hz", hz);
+  return text;
+}
+
+}  // namespace
+
+Viewer::Viewer(const ViewerSettings& settings) : settings_(settings) {}
+
+std::string Viewer::status_text(double t) const {
+  std::string s = " " + settings_.name + "  " + clock_text(t);
+  if (settings_.seconds > 0.0) s += " / " + clock_text(settings_.seconds);
+  s += "  " + hz_text(settings_.range.low_hz) + " - " + hz_text(settings_.range.high_hz) + " " +
+       frequency_scale_text(settings_.range.scale);
+  return s;
+}
+
+void Viewer::lay_out(const ScreenInfo& screen) {
+  const int old_columns = columns_;
+  const int old_newest = newest_;
+  std::vector<float> old_spectra = std::move(spectra_);
+  std::vector<double> old_entered = std::move(entered_);
+  screen_ = screen;
+  frame_ = ConsoleFrame(screen.size);
+  columns_ = 0;
+  newest_ = -1;
+  painter_.reset();
+  spectra_.clear();
+  entered_.clear();
+  colors_.clear();
+  const FrameSize size = screen.size;
+  if (size.columns < kSmallestViewerScreen.columns || size.rows < kSmallestViewerScreen.rows)
+    return;
+  const int cell_rows = size.rows - (settings_.status_line ? 1 : 0);
+  const int rows = ::picture_rows(cell_rows, screen.half_blocks);
+  columns_ = size.columns;
+  painter_ =
+      std::make_unique<ColumnPainter>(FrequencyAxis(settings_.range, rows, kBinHz, kSpectrumBands),
+                                      settings_.level, Palette(settings_.palette, ColorDepth::k16));
+  values_.resize(static_cast<size_t>(rows));
+  spectra_.assign(static_cast<size_t>(columns_) * kSpectrumBands, 0.0f);
+  entered_.assign(static_cast<size_t>(columns_), -1.0);
+  colors_.assign(static_cast<size_t>(columns_) * rows, 0u);
+  // The newest columns that still fit come along, painted anew for the new
+  // rows, oldest first so the level scale follows them as it did.
+  int keep = 0;
+  while (old_newest >= 0 && keep < std::min(old_columns, columns_)) {
+    const int from = ((old_newest - keep) % old_columns + old_columns) % old_columns;
+    if (old_entered[static_cast<size_t>(from)] < 0.0) break;
+    ++keep;
+  }
+  for (int k = keep - 1; k >= 0; --k) {
+    const int from = ((old_newest - k) % old_columns + old_columns) % old_columns;
+    const int to = keep - 1 - k;
+    std::copy_n(&old_spectra[static_cast<size_t>(from) * kSpectrumBands], kSpectrumBands,
+                &spectra_[static_cast<size_t>(to) * kSpectrumBands]);
+    entered_[static_cast<size_t>(to)] = old_entered[static_cast<size_t>(from)];
+    paint(to);
+    newest_ = to;
+  }
+}
+
+void Viewer::paint(int slot) {
+  const size_t rows = static_cast<size_t>(picture_rows());
+  painter_->values_from_magnitudes(&spectra_[static_cast<size_t>(slot) * kSpectrumBands],
+                                   1.0 / settings_.columns_per_second, values_.data());
+  painter_->colors(values_.data(), entered_[static_cast<size_t>(slot)],
+                   &colors_[static_cast<size_t>(slot) * rows]);
+}
+
+const ConsoleFrame& Viewer::draw(const ScreenInfo& screen, const float* spectrum, double t) {
+  if (!(screen.size == screen_.size) || screen.half_blocks != screen_.half_blocks) lay_out(screen);
+  const int width = frame_.columns();
+  if (columns_ == 0) {  // too small for a picture
+    std::fill(frame_.glyphs.begin(), frame_.glyphs.end(), uint8_t{' '});
+    std::fill(frame_.attributes.begin(), frame_.attributes.end(), uint16_t{0});
+    if (frame_.rows() > 0)
+      put_text(frame_, 0,
+               "Enlarge to " + std::to_string(kSmallestViewerScreen.columns) + "x" +
+                   std::to_string(kSmallestViewerScreen.rows),
+               0x07);
+    return frame_;
+  }
+  // Every step due since the last column enters, however few frames there
+  // were, each with the spectrum of now (as the show does), so the time axis
+  // keeps time with the sound.
+  const double steps = std::floor(t * settings_.columns_per_second);
+  if (std::isfinite(steps) && steps > static_cast<double>(last_step_)) {
+    const int64_t step = static_cast<int64_t>(steps);
+    const int64_t due = std::min<int64_t>(step - last_step_, columns_);
+    for (int64_t k = due - 1; k >= 0; --k) {
+      const int slot = (newest_ + 1) % columns_;
+      std::copy_n(spectrum, kSpectrumBands, &spectra_[static_cast<size_t>(slot) * kSpectrumBands]);
+      entered_[static_cast<size_t>(slot)] =
+          static_cast<double>(step - k) / settings_.columns_per_second;
+      paint(slot);
+      newest_ = slot;
+    }
+    last_step_ = step;
+  }
+  const int rows = picture_rows();
+  const int cell_rows = frame_.rows() - (settings_.status_line ? 1 : 0);
+  for (int x = 0; x < width; ++x) {
+    const int age = width - 1 - x;  // columns since this one entered: time runs right to left
+    const int slot = newest_ < 0 ? 0 : ((newest_ - age) % columns_ + columns_) % columns_;
+    const bool shown = newest_ >= 0 && entered_[static_cast<size_t>(slot)] >= 0.0;
+    const uint32_t* c = &colors_[static_cast<size_t>(slot) * static_cast<size_t>(rows)];
+    for (int y = 0; y < cell_rows; ++y) {
+      PairedCell cell{kBlankGlyph, 0, 0};
+      if (shown) {
+        cell = screen_.half_blocks ? pair_rows(c[2 * y], c[2 * y + 1])
+                                   : PairedCell{kBlankGlyph, 0, c[y]};
+      }
+      const size_t at = static_cast<size_t>(x + width * y);
+      frame_.glyphs[at] = cell.glyph;
+      frame_.attributes[at] =
+          static_cast<uint16_t>((cell.foreground & 0xFu) | (cell.background & 0xFu) << 4);
+    }
+  }
+  if (settings_.status_line) put_text(frame_, frame_.rows() - 1, status_text(t), kStatusAttribute);
+  return frame_;
+}

@@ -1,0 +1,61 @@
+// The picture of a user's sound: it fills the screen, whatever its size, with
+// the spectrum scrolling from right to left on the viewer's frequency axis,
+// level scale and palette, two rows a cell where the half blocks show, and a
+// status line at the bottom.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "player/console/console_device.h"
+#include "player/console/console_frame.h"
+#include "player/view/column_painter.h"
+#include "player/view/frequency_axis.h"
+#include "player/view/level.h"
+#include "player/view/palette.h"
+
+// The smallest screen that shows a picture; a smaller one shows a notice.
+inline constexpr FrameSize kSmallestViewerScreen{20, 8};
+
+struct ViewerSettings {
+  // The frequencies shown (the command line puts the sound's defaults here).
+  FrequencyRange range{30.0, 16000.0, FrequencyScale::kLog};
+  LevelSettings level;
+  PaletteName palette = PaletteName::kShow;
+  bool status_line = true;
+  double columns_per_second = 50.0;
+  std::string name;      // in the status line: escaped, in code page 850
+  double seconds = 0.0;  // the sound's length; 0 where it is not known
+};
+
+class Viewer {
+ public:
+  explicit Viewer(const ViewerSettings& settings);
+
+  // The frame for screen at t seconds into the sound: the columns due since
+  // the last call (at most a screen's width) enter at the right edge with
+  // spectrum (kSpectrumBands magnitudes, as the audio engine gives them).
+  const ConsoleFrame& draw(const ScreenInfo& screen, const float* spectrum, double t);
+
+  // The status line's text for t seconds in.
+  std::string status_text(double t) const;
+
+ private:
+  void lay_out(const ScreenInfo& screen);
+  void paint(int slot);
+  int picture_rows() const { return painter_ ? painter_->rows() : 0; }
+
+  ViewerSettings settings_;
+  ScreenInfo screen_{{0, 0}, false};
+  ConsoleFrame frame_{FrameSize{0, 0}};
+  int columns_ = 0;               // picture columns: the screen's width
+  std::vector<float> spectra_;    // the newest columns' spectra, a ring of columns_
+  std::vector<double> entered_;   // the time each entered, -1 for none yet
+  std::vector<uint32_t> colors_;  // their colours, picture_rows() a column
+  int newest_ = -1;               // slot of the newest column
+  int64_t last_step_ = 0;         // step (of 1 / columns_per_second) of the newest column
+  std::unique_ptr<ColumnPainter> painter_;
+  std::vector<float> values_;
+};
