@@ -140,10 +140,33 @@ int run_player(ConsoleDevice& console, AudioEngine& audio, Clock& clock, const S
     // Escape ends it with the sound closed as at its end: the decoder may
     // have finished long before, and nothing else would let go of the stream.
     Viewer viewer(sound.view != nullptr ? *sound.view : ViewerSettings{});
-    bool escaped = false;
+    // Space holds sound and picture still; the arrows move 5 s in a file.
+    // The picture's time leaves out the time paused; the status line shows
+    // the sound's own time where the sound knows it (a file), which a seek
+    // moves.
+    const bool knows_time = audio.length_seconds(stream) > 0.0;
+    bool escaped = false, paused = false, help = false;
+    double paused_at = 0.0, paused_for = 0.0;
     do {
-      t = static_cast<float>((static_cast<double>(clock.now_ms()) - start) / 1000.0);
-      escaped = console.present(viewer.draw(console.screen(), audio.spectrum(), t));
+      const double now = (static_cast<double>(clock.now_ms()) - start) / 1000.0;
+      switch (console.take_control()) {
+        case ControlKey::kPause:
+          paused = !paused;
+          audio.pause(stream, paused);
+          if (paused) {
+            paused_at = now;
+          } else {
+            paused_for += now - paused_at;
+          }
+          break;
+        case ControlKey::kBack: audio.seek(stream, -5.0); break;
+        case ControlKey::kForward: audio.seek(stream, 5.0); break;
+        case ControlKey::kHelp: help = !help; break;
+        case ControlKey::kNone: break;
+      }
+      const double shown = (paused ? paused_at : now) - paused_for;
+      viewer.set_status(knows_time ? audio.played_seconds(stream) : -1.0, paused, help);
+      escaped = console.present(viewer.draw(console.screen(), audio.spectrum(), shown));
     } while (!escaped && !audio.ended(stream));
     if (escaped) {
       audio.set_analysis(false);

@@ -45,10 +45,12 @@ std::string hz_text(double hz) {
 Viewer::Viewer(const ViewerSettings& settings) : settings_(settings) {}
 
 std::string Viewer::status_text(double t) const {
-  std::string s = " " + settings_.name + "  " + clock_text(t);
+  if (help_) return " Space pause  Left/Right 5 s back/on  Ctrl-L redraw  q or Esc quit  ? back";
+  std::string s = " " + settings_.name + "  " + clock_text(sound_seconds_ >= 0.0 ? sound_seconds_ : t);
   if (settings_.seconds > 0.0) s += " / " + clock_text(settings_.seconds);
+  if (paused_) s += "  paused";
   s += "  " + hz_text(settings_.range.low_hz) + " - " + hz_text(settings_.range.high_hz) + " " +
-       frequency_scale_text(settings_.range.scale);
+       frequency_scale_text(settings_.range.scale) + "  ? keys";
   return s;
 }
 

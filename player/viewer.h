@@ -41,6 +41,14 @@ class Viewer {
 
   // The status line's text for t seconds in.
   std::string status_text(double t) const;
+  // What the status line says from now on: where playback stands in the
+  // sound (negative: t, as draw gets it), whether it is paused, and the keys
+  // instead when help is on.
+  void set_status(double sound_seconds, bool paused, bool help) {
+    sound_seconds_ = sound_seconds;
+    paused_ = paused;
+    help_ = help;
+  }
 
  private:
   void lay_out(const ScreenInfo& screen);
@@ -58,4 +66,7 @@ class Viewer {
   int64_t last_step_ = 0;         // step (of 1 / columns_per_second) of the newest column
   std::unique_ptr<ColumnPainter> painter_;
   std::vector<float> values_;
+  double sound_seconds_ = -1.0;
+  bool paused_ = false;
+  bool help_ = false;
 };

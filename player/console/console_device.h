@@ -12,6 +12,9 @@ struct ScreenInfo {
   bool half_blocks;
 };
 
+// A key that controls a user's sound (the show without arguments has none).
+enum class ControlKey { kNone, kPause, kBack, kForward, kHelp };
+
 class ConsoleDevice {
  public:
   ConsoleDevice() = default;
@@ -35,4 +38,8 @@ class ConsoleDevice {
   // The screen as it is now (a resize shows here after the next present or
   // poll); the show's 80 x 50 of single rows where the device cannot tell.
   virtual ScreenInfo screen() const { return {kShowSize, false}; }
+  // The control key pressed since the last call (one at a time), or kNone:
+  // Space, the Left and Right arrows, and ?, read by present and poll_escape
+  // where the picture fills the screen.
+  virtual ControlKey take_control() { return ControlKey::kNone; }
 };

@@ -280,9 +280,25 @@ bool TerminalConsole::poll_escape() {
     write_str("\033[0m\033[2J");  // whatever else was written on the screen goes too
     redraw_ = true;
   }
-  // A user's sound (a picture that fills the screen) also ends on q.
+  // A user's sound (a picture that fills the screen) also ends on q, and
+  // takes the control keys.
   const bool quit = geometry_.fill && key.kind == KeyParser::Kind::kQuit;
+  if (geometry_.fill) {
+    switch (key.kind) {
+      case KeyParser::Kind::kPause: control_ = ControlKey::kPause; break;
+      case KeyParser::Kind::kLeft: control_ = ControlKey::kBack; break;
+      case KeyParser::Kind::kRight: control_ = ControlKey::kForward; break;
+      case KeyParser::Kind::kHelp: control_ = ControlKey::kHelp; break;
+      default: break;
+    }
+  }
   return key.kind == KeyParser::Kind::kEscape || quit;
+}
+
+ControlKey TerminalConsole::take_control() {
+  const ControlKey key = control_;
+  control_ = ControlKey::kNone;
+  return key;
 }
 
 ScreenInfo TerminalConsole::screen() const {

@@ -46,6 +46,7 @@ class TerminalConsole : public ConsoleDevice {
   void fill_screen() { geometry_.fill = true; }
   // The terminal's size (within the encoder's largest) and its half blocks.
   ScreenInfo screen() const override;
+  ControlKey take_control() override;
 
   // Sets the colours of ordinary text output: text_attribute(fg, bg).
   void set_text_color(int fg, int bg);
@@ -77,6 +78,7 @@ class TerminalConsole : public ConsoleDevice {
   bool title_stack_ = false;  // the terminal can give a title back: one is set
   TerminalGeometry geometry_;
   bool redraw_ = true;       // next present draws every cell
+  ControlKey control_ = ControlKey::kNone;  // the last control key, until taken
   bool lost_ = false;        // the terminal hung up, or the job can never have it back
   bool raw_output_ = false;  // keys and picture share one terminal, its output post-processing off
   ConsoleFrame shown_;       // what the screen shows now

@@ -384,4 +384,67 @@ TEST_F(OwnSoundTest, AUserSoundFillsTheWindowAndFollowsItsSize) {
   }
 }
 
+// The keys of a user's file: Right and Left move 5 s on and back (the status
+// line's time follows the sound), Space holds sound and picture still until
+// pressed again, ? shows the keys in the status line.
+TEST_F(OwnSoundTest, SpacePausesTheArrowsSeekAndQuestionMarkShowsTheKeys) {
+  TempDir tmp;
+  // 440 Hz and 1760 Hz by turns, a quarter of a second each, so that a
+  // picture that scrolls changes.
+  std::vector<short> samples(30 * 44100);
+  for (size_t n = 0; n < samples.size(); ++n) {
+    const double hz = (n / 11025) % 2 == 0 ? 440.0 : 1760.0;
+    samples[n] = static_cast<short>(8000 * std::sin(2.0 * M_PI * hz * static_cast<double>(n) / 44100.0));
+  }
+  write_as((tmp / "long.wav").string(), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, samples);
+  PtySession s({PLAYER_PATH, "long.wav"}, tmp.path().string(), 80, 24,
+               {"SDL_AUDIODRIVER=dummy", "LC_ALL=C.UTF-8"});
+  const auto status = [&] { return s.row_text(23); };
+  // The status line's time, in seconds ("m:ss" after the name).
+  const auto shown_seconds = [&] {
+    const std::string line = status();
+    const size_t at = line.find("long.wav  ");
+    if (at == std::string::npos) return -1;
+    const std::string clock = line.substr(at + 10, 4);
+    return (clock[0] - '0') * 60 + std::stoi(clock.substr(2, 2));
+  };
+  s.pump(1200);
+  EXPECT_LE(shown_seconds(), 2) << status();
+  s.send("\033[C");
+  s.pump(600);
+  EXPECT_GE(shown_seconds(), 6) << status();
+  EXPECT_LE(shown_seconds(), 8) << status();
+  s.send("\033[D\033[D");  // twice: back to the start, at most
+  s.pump(600);
+  EXPECT_LE(shown_seconds(), 2) << status();
+
+  s.send(" ");
+  s.pump(300);
+  EXPECT_NE(status().find("paused"), std::string::npos) << status();
+  const int paused_at = shown_seconds();
+  const auto picture = [&] {
+    std::string rows;
+    for (int y = 0; y < 23; ++y) rows += s.row_text(y);
+    return rows;
+  };
+  const std::string held = picture();
+  s.pump(1500);
+  EXPECT_EQ(shown_seconds(), paused_at) << status();
+  EXPECT_EQ(picture(), held) << "the picture holds still";
+  s.send(" ");
+  s.pump(1500);
+  EXPECT_EQ(status().find("paused"), std::string::npos) << status();
+  EXPECT_GT(shown_seconds(), paused_at) << status();
+  EXPECT_NE(picture(), held) << "and scrolls on";
+
+  s.send("?");
+  s.pump(300);
+  EXPECT_NE(status().find("Space pause"), std::string::npos) << status();
+  s.send("?");
+  s.pump(300);
+  EXPECT_NE(status().find("long.wav"), std::string::npos) << status();
+  s.send("q");
+  EXPECT_EQ(s.wait(3000), 0) << s.output();
+}
+
 }  // namespace
