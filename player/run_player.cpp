@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "common/quote.h"
 
 #include "player/render/resolve.h"
+#include "player/view/folded_picture.h"
 
 namespace {
 
@@ -38,6 +40,49 @@ class EscapeWhileOpening {
   ConsoleDevice& console_;
   std::chrono::steady_clock::time_point next_look_{};
   bool pressed_ = false;
+};
+
+// The demo on a terminal too short for it (one that did not grow when asked),
+// where a cell shows two rows: the whole picture folded into half the rows,
+// above a line that says so, rather than its top rows alone; on one of 80 x 50
+// and larger, or without the half blocks, the picture as it is.
+class FoldedShow {
+ public:
+  const ConsoleFrame& frame_for(const ScreenInfo& screen, const ShowPicture& picture) {
+    const FrameSize whole = picture.frame.size();
+    if (!screen.half_blocks || screen.size.rows >= whole.rows ||
+        screen.size.rows < kSmallestFold)
+      return picture.frame;
+    // Folded rows and the notice's line, within the screen.
+    const int rows = std::min(folded_rows(whole.rows) + 1, screen.size.rows);
+    if (shown_.size() != FrameSize{whole.columns, rows} || screen.size != screen_) {
+      screen_ = screen.size;
+      folded_ = ConsoleFrame({whole.columns, rows - 1});
+      shown_ = ConsoleFrame({whole.columns, rows});
+      notice_ = "The show needs " + std::to_string(whole.columns) + "x" +
+                std::to_string(whole.rows) + "; this terminal is " +
+                std::to_string(screen.size.columns) + "x" + std::to_string(screen.size.rows) +
+                ": two rows a cell.";
+      notice_.resize(static_cast<size_t>(std::min(whole.columns, screen.size.columns)), ' ');
+    }
+    fold_picture(picture.buffers, folded_);
+    std::copy(folded_.glyphs.begin(), folded_.glyphs.end(), shown_.glyphs.begin());
+    std::copy(folded_.attributes.begin(), folded_.attributes.end(), shown_.attributes.begin());
+    const size_t last = static_cast<size_t>(whole.columns) * static_cast<size_t>(rows - 1);
+    for (size_t x = 0; x < static_cast<size_t>(whole.columns); ++x) {
+      shown_.glyphs[last + x] = x < notice_.size() ? static_cast<uint8_t>(notice_[x]) : ' ';
+      shown_.attributes[last + x] = kNoticeAttribute;
+    }
+    return shown_;
+  }
+
+ private:
+  static constexpr int kSmallestFold = 8;          // fewer rows: the top rows, clipped, as ever
+  static constexpr uint16_t kNoticeAttribute = 0x07;  // light grey on black
+  FrameSize screen_{0, 0};
+  ConsoleFrame folded_{FrameSize{0, 0}};
+  ConsoleFrame shown_{FrameSize{0, 0}};
+  std::string notice_;
 };
 
 // A source to capture from, as messages name it.
@@ -176,11 +221,13 @@ int run_player(ConsoleDevice& console, AudioEngine& audio, Clock& clock, const S
     }
   } else {
     // The demo shows for 60 seconds whatever the file holds.
+    FoldedShow folded;
     do {
       t = static_cast<float>((static_cast<double>(clock.now_ms()) - start) / 1000.0);
       picture.spectrogram.update(audio.spectrum(), t, picture.buffers.scene);
       resolve_frame(picture.buffers, picture.colors, picture.frame, style_marks);
-      if (console.present(picture.frame)) return 0;  // Escape: at once, after this frame
+      // Escape: at once, after this frame.
+      if (console.present(folded.frame_for(console.screen(), picture))) return 0;
     } while (t < kDemoSeconds);
   }
 

@@ -161,6 +161,42 @@ TEST_F(PlayerTerminalTest, SmallTerminalIsClippedAndTold) {
   EXPECT_EQ(s.wait(2000), 0);
 }
 
+// Where the terminal does not grow and its cells show two rows (UTF-8), the
+// whole picture shows folded into half the rows, above a line that says so;
+// without the half blocks the top rows show, clipped, as before.
+TEST_F(PlayerTerminalTest, ATerminalTooShortShowsTheWholePictureFolded) {
+  const auto half_blocks = [](const PtySession& s, int rows) {
+    int n = 0;
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < 80; ++x) n += s.cell(x, y).ch == U'\u2580';
+    return n;
+  };
+  PtySession s({PLAYER_PATH}, show_dir(), 80, 24, {"LC_ALL=C.UTF-8"});
+  for (int waited = 0; waited < 5000 && s.row_text(23).find("two rows") == std::string::npos;
+       waited += 20)
+    s.pump(20);
+  EXPECT_EQ(s.row_text(23).find("The show needs 80x50; this terminal is 80x24: two rows a cell."),
+            0u)
+      << s.row_text(23);
+  s.pump(3000);  // the first letters have come in
+  EXPECT_GT(half_blocks(s, 23), 40);
+  s.resize(80, 50);  // grown: the picture as it is
+  s.pump(500);
+  EXPECT_EQ(half_blocks(s, 50), 0);
+  for (int y = 0; y < 50; ++y) EXPECT_EQ(s.row_text(y).find("two rows"), std::string::npos) << y;
+  s.send("\033");
+  EXPECT_EQ(s.wait(3000), 0);
+  expect_terminal_restored(s);
+
+  PtySession clipped({PLAYER_PATH}, show_dir(), 80, 24, {"LC_ALL=C"});
+  for (int waited = 0; waited < 5000 && clipped.row_text(23).find("needs") == std::string::npos;
+       waited += 20)
+    clipped.pump(20);
+  EXPECT_NE(clipped.row_text(23).find("Enlarge it"), std::string::npos) << clipped.row_text(23);
+  clipped.send("\033");
+  EXPECT_EQ(clipped.wait(3000), 0);
+}
+
 TEST(PlayerOutput, NotATerminalIsToldAndExitsTwo) {
   const std::string cmd = std::string("'") + PLAYER_PATH + "' > /dev/null 2>&1 < /dev/null";
   const int status = std::system(cmd.c_str());
