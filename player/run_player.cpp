@@ -63,16 +63,11 @@ class FoldedShow {
                 std::to_string(whole.rows) + "; this terminal is " +
                 std::to_string(screen.size.columns) + "x" + std::to_string(screen.size.rows) +
                 ": two rows a cell.";
-      notice_.resize(static_cast<size_t>(std::min(whole.columns, screen.size.columns)), ' ');
     }
     fold_picture(picture.buffers, folded_);
     std::copy(folded_.glyphs.begin(), folded_.glyphs.end(), shown_.glyphs.begin());
     std::copy(folded_.attributes.begin(), folded_.attributes.end(), shown_.attributes.begin());
-    const size_t last = static_cast<size_t>(whole.columns) * static_cast<size_t>(rows - 1);
-    for (size_t x = 0; x < static_cast<size_t>(whole.columns); ++x) {
-      shown_.glyphs[last + x] = x < notice_.size() ? static_cast<uint8_t>(notice_[x]) : ' ';
-      shown_.attributes[last + x] = kNoticeAttribute;
-    }
+    put_text(shown_, rows - 1, notice_, kNoticeAttribute);
     return shown_;
   }
 

@@ -4,25 +4,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
 
+#include "common/wav_format.h"
 #include "player/sound/audio_engine.h"
 #include "player/view/half_blocks.h"
 
 namespace {
 
-constexpr double kBinHz = 44100.0 / 1024.0;  // the audio engine's bands
+// The audio engine's bands.
+constexpr double kBinHz = static_cast<double>(kSampleRate) / (2 * kSpectrumBands);
 constexpr uint16_t kStatusAttribute = 0x70;  // black on light grey
-
-// Text of code page 850 bytes from column 0 of a row, the rest blank.
-void put_text(ConsoleFrame& frame, int row, std::string_view text, uint16_t attribute) {
-  const int width = frame.columns();
-  for (int x = 0; x < width; ++x) {
-    const size_t at = static_cast<size_t>(x + width * row);
-    frame.glyphs[at] = x < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[x]) : ' ';
-    frame.attributes[at] = attribute;
-  }
-}
 
 std::string clock_text(double seconds) {
   const long s = static_cast<long>(std::max(0.0, seconds));

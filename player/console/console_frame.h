@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 // A picture's size in console cells.
@@ -40,3 +41,14 @@ class ConsoleFrame {
  private:
   FrameSize size_;
 };
+
+// Writes text (code page 850 bytes) into row of frame from column 0, in
+// attribute, and blanks the rest of the row.
+inline void put_text(ConsoleFrame& frame, int row, std::string_view text, uint16_t attribute) {
+  const int width = frame.columns();
+  for (int x = 0; x < width; ++x) {
+    const auto at = static_cast<std::size_t>(x + width * row);
+    frame.glyphs[at] = x < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[x]) : ' ';
+    frame.attributes[at] = attribute;
+  }
+}

@@ -74,9 +74,7 @@ bool parse_frequency_scale(const char* text, FrequencyScale& scale, std::string&
 }
 
 const char* frequency_scale_text(FrequencyScale scale) {
-  for (const auto& s : kScales)
-    if (s.value == scale) return s.name;
-  return "lin";
+  return name_of(scale, kScales);
 }
 
 bool check_range_for_scale(const FrequencyRange& range, std::string& why) {

@@ -50,3 +50,12 @@ bool parse_name(const char* text, const NamedValue<T> (&names)[N], T& value) {
   }
   return false;
 }
+
+// The name of value in names, or the first name where none is its.
+template <typename T, size_t N>
+const char* name_of(T value, const NamedValue<T> (&names)[N]) {
+  for (const NamedValue<T>& n : names) {
+    if (n.value == value) return n.name;
+  }
+  return names[0].name;
+}

@@ -170,9 +170,7 @@ bool parse_palette(const char* text, PaletteName& name, std::string& why) {
 }
 
 const char* palette_text(PaletteName name) {
-  for (const auto& p : kPalettes)
-    if (p.value == name) return p.name;
-  return "show";
+  return name_of(name, kPalettes);
 }
 
 int nearest_console_color(float r, float g, float b) {
