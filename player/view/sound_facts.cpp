@@ -14,7 +14,7 @@
 namespace {
 
 // FNV-1a over the demo's 5,292,044 bytes.
-constexpr uint64_t kPieceHash = 0x837f479dc17486beULL;
+constexpr uint64_t kDemoHash = 0x837f479dc17486beULL;
 constexpr double kPieceBinHz = 44100.0 / 1024.0;
 constexpr double kMusicLowHz = 30.0;
 constexpr double kMusicHighHz = 16000.0;
@@ -69,7 +69,7 @@ bool is_demo_file(const char* path) {
     done += n;
   }
   ::close(fd);
-  return whole && done == kWavFileSize && hash == kPieceHash;
+  return whole && done == kWavFileSize && hash == kDemoHash;
 }
 
 FrequencyRange demo_range() {
