@@ -16,6 +16,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Reads the session until done says so, for at most 5 s; what done says then.
+template <typename Done>
+bool pump_until(PtySession& s, const Done& done) {
+  for (int waited = 0; waited < 5000 && !done(); waited += 20) s.pump(20);
+  return done();
+}
+
 class PlayerTerminalTest : public ShowFileSuite {
  protected:
   // Escape, signals and the message box must all leave the terminal as it was.
@@ -89,10 +96,6 @@ TEST_F(PlayerTerminalTest, SignalsEndItWithTheTerminalRestored) {
 TEST_F(PlayerTerminalTest, CtrlZGivesTheTerminalBackAndResumeTakesItAgain) {
   // Stopping needs job control: the player runs as a job of an interactive shell.
   // Each step is waited for (within seconds), not timed: a loaded machine is slow.
-  const auto pump_until = [](PtySession& s, const auto& done) {
-    for (int waited = 0; waited < 5000 && !done(); waited += 20) s.pump(20);
-    return done();
-  };
   const auto shown = [](const PtySession& s, const std::string& text) {
     for (int y = 0; y < 50; ++y)
       if (s.row_text(y).find(text) != std::string::npos) return true;
@@ -172,26 +175,21 @@ TEST_F(PlayerTerminalTest, ATerminalTooShortShowsTheWholePictureFolded) {
     return n;
   };
   PtySession s({PLAYER_PATH}, show_dir(), 80, 24, {"LC_ALL=C.UTF-8"});
-  for (int waited = 0; waited < 5000 && s.row_text(23).find("two rows") == std::string::npos;
-       waited += 20)
-    s.pump(20);
+  pump_until(s, [&] { return s.row_text(23).find("two rows") != std::string::npos; });
   EXPECT_EQ(s.row_text(23).find("The show needs 80x50; this terminal is 80x24: two rows a cell."),
             0u)
       << s.row_text(23);
-  s.pump(3000);  // the first letters have come in
-  EXPECT_GT(half_blocks(s, 23), 40);
+  // The first letters come in within seconds.
+  EXPECT_TRUE(pump_until(s, [&] { return half_blocks(s, 23) > 40; })) << half_blocks(s, 23);
   s.resize(80, 50);  // grown: the picture as it is
-  s.pump(500);
-  EXPECT_EQ(half_blocks(s, 50), 0);
+  EXPECT_TRUE(pump_until(s, [&] { return half_blocks(s, 50) == 0; })) << half_blocks(s, 50);
   for (int y = 0; y < 50; ++y) EXPECT_EQ(s.row_text(y).find("two rows"), std::string::npos) << y;
   s.send("\033");
   EXPECT_EQ(s.wait(3000), 0);
   expect_terminal_restored(s);
 
   PtySession clipped({PLAYER_PATH}, show_dir(), 80, 24, {"LC_ALL=C"});
-  for (int waited = 0; waited < 5000 && clipped.row_text(23).find("needs") == std::string::npos;
-       waited += 20)
-    clipped.pump(20);
+  pump_until(clipped, [&] { return clipped.row_text(23).find("needs") != std::string::npos; });
   EXPECT_NE(clipped.row_text(23).find("Enlarge it"), std::string::npos) << clipped.row_text(23);
   clipped.send("\033");
   EXPECT_EQ(clipped.wait(3000), 0);
