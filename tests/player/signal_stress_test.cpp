@@ -58,11 +58,24 @@ TEST(SignalStress, TerminalIsRestoredEveryTime) {
     } else {
       s.signal(action);
     }
-    const int status = s.wait(5000);
+    // SIGPIPE is ignored until the terminal is taken (a reader of stderr that
+    // has gone away costs a line, not the exit status), so one sent that early
+    // leaves the player running: it must then end cleanly on Escape.
+    const bool may_be_ignored = action == SIGPIPE && moment == 0;
+    int status = s.wait(may_be_ignored ? 1000 : 5000);
+    bool ignored = false;
+    if (may_be_ignored && s.running()) {
+      ignored = true;
+      s.send("\033");
+      status = s.wait(5000);
+    }
 
     bool ok = true;
     std::string why;
-    if (action > 0) {
+    if (ignored) {
+      ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      why = "escape after an early SIGPIPE, status " + std::to_string(status);
+    } else if (action > 0) {
       ok = WIFSIGNALED(status) && WTERMSIG(status) == action;
       why = "status " + std::to_string(status);
     } else if (moment == 0 || action == kStopContinue) {
