@@ -1,6 +1,6 @@
-// Two picture rows in one character cell: the upper half block in the upper
-// row's colour over a background in the lower row's colour, which doubles the
-// rows a terminal shows (an 80 x 24 terminal less a status line: 46).
+// Two picture rows in one character cell: a half block in one row's colour
+// over a background in the other's, which doubles the rows a terminal shows
+// (an 80 x 24 terminal less a status line: 46).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 
 // Code page 850 bytes of the glyphs a paired cell uses.
 inline constexpr uint8_t kUpperHalfBlock = 0xDF;  // U+2580
+inline constexpr uint8_t kLowerHalfBlock = 0xDC;  // U+2584
 inline constexpr uint8_t kBlankGlyph = 0x20;
 
 // Whether the terminal's character set shows the half blocks: UTF-8 does (and
@@ -29,8 +30,14 @@ struct PairedCell {
 // Equal colours make a blank cell on that background: it shows the same, and
 // a blank's foreground does not count, so the encoder sends less when only
 // the foreground would have changed.
+// Otherwise the upper half block carries the upper row, unless that row is
+// black (0 in every palette's terms): then the lower half block carries the
+// lower row over black. Many fonts draw a block a little short of its cell,
+// leaving a rim of background around the ink; on black the rim goes unseen,
+// but a black block on a colour shows as a hollow square.
 constexpr PairedCell pair_rows(uint32_t upper, uint32_t lower) {
   if (upper == lower) return {kBlankGlyph, 0, lower};
+  if (upper == 0) return {kLowerHalfBlock, lower, upper};
   return {kUpperHalfBlock, upper, lower};
 }
 

@@ -329,8 +329,9 @@ void write_tones(const std::string& path, const std::vector<double>& hz) {
 // half_blocks) shows light at cell column x.
 bool row_lit(const PtySession& s, int x, int r, bool half_blocks) {
   const ScreenCell c = s.cell(x, half_blocks ? r / 2 : r);
-  if (!half_blocks || r % 2 == 1 || c.ch == U' ') return c.bg > 0;
-  return c.ch == U'\u2580' && c.fg > 0;
+  if (!half_blocks || c.ch == U' ') return c.bg > 0;
+  const char32_t ink_glyph = r % 2 == 0 ? U'\u2580' : U'\u2584';  // the half that row is
+  return c.ch == ink_glyph ? c.fg > 0 : c.bg > 0;
 }
 
 // A user's sound fills the terminal, whatever its size, with the status line

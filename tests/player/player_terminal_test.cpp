@@ -171,7 +171,8 @@ TEST_F(PlayerTerminalTest, ATerminalTooShortShowsTheWholePictureFolded) {
   const auto half_blocks = [](const PtySession& s, int rows) {
     int n = 0;
     for (int y = 0; y < rows; ++y)
-      for (int x = 0; x < 80; ++x) n += s.cell(x, y).ch == U'\u2580';
+      for (int x = 0; x < 80; ++x)
+        n += s.cell(x, y).ch == U'\u2580' || s.cell(x, y).ch == U'\u2584';
     return n;
   };
   PtySession s({PLAYER_PATH}, show_dir(), 80, 24, {"LC_ALL=C.UTF-8"});

@@ -32,7 +32,7 @@ std::vector<int> shown_colors(const ConsoleFrame& folded, int x) {
     const int n = x + folded.columns() * r;
     const int fg = folded.attributes[n] & 15, bg = folded.attributes[n] >> 4 & 15;
     colors.push_back(folded.glyphs[n] == kUpperHalfBlock ? fg : bg);
-    colors.push_back(bg);
+    colors.push_back(folded.glyphs[n] == kLowerHalfBlock ? fg : bg);
   }
   return colors;
 }

@@ -181,6 +181,8 @@ TEST(HalfBlocks, TwoRowsShareACell) {
   EXPECT_EQ(pair_rows(12, 4), (PairedCell{0xDF, 12, 4}));  // upper half block
   EXPECT_EQ(pair_rows(0x123456, 0x654321), (PairedCell{0xDF, 0x123456, 0x654321}));
   EXPECT_EQ(pair_rows(9, 9), (PairedCell{0x20, 0, 9}));  // a blank on that background
+  EXPECT_EQ(pair_rows(0, 4), (PairedCell{0xDC, 4, 0}));  // the lit half as ink, over black
+  EXPECT_EQ(pair_rows(4, 0), (PairedCell{0xDF, 4, 0}));
   EXPECT_TRUE(shows_half_blocks(Charset::kUtf8));
   EXPECT_FALSE(shows_half_blocks(Charset::kLatin1));
   EXPECT_FALSE(shows_half_blocks(Charset::kAscii));
