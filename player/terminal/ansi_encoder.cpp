@@ -114,18 +114,43 @@ inline bool shows_ink(const Pieces& p, uint8_t glyph, int attribute) {
   return !p.blank[glyph] && (attribute & 0xF) != (attribute >> 4);
 }
 
-constexpr int kDefaultColor = 16;  // the terminal's own colour, as "ESC [ 0 m" leaves it
-constexpr int kUnknown = -1;
+// A colour as the encoder tracks it: a console colour 0..15, the terminal's
+// own (kDefaultColor), or a colour of the plane (indexed_color, rgb_color: all
+// above 0xFFFFFF), so that equal numbers are equal colours.
+using Color = int32_t;
+constexpr Color kDefaultColor = 16;  // the terminal's own colour, as "ESC [ 0 m" leaves it
+constexpr Color kUnknown = -1;
+
+// What a cell shows: its glyph where it shows ink (else a blank) and its
+// colours, the plane's where the frame has one.
+struct Look {
+  bool ink;
+  uint8_t glyph;
+  Color fg, bg;
+};
+
+inline Look look_of(const Pieces& p, const ConsoleFrame& frame, size_t n) {
+  const int a = frame.attributes[n] & 0xFF;  // the upper byte shows nothing
+  Color fg = a & 0xF, bg = a >> 4;
+  if (frame.has_plane()) {
+    const PlaneColors& c = frame.plane[n];
+    if (c.foreground != kNoPlaneColor) fg = static_cast<Color>(c.foreground);
+    if (c.background != kNoPlaneColor) bg = static_cast<Color>(c.background);
+  }
+  const uint8_t g = frame.glyphs[n];
+  const bool ink = !p.blank[g] && fg != bg;
+  return Look{ink, ink ? g : uint8_t{' '}, fg, bg};
+}
 
 // The terminal as the bytes written so far leave it.
 struct Pen {
-  int x = kUnknown, y = kUnknown;    // the cursor's cell
-  int fg = kUnknown, bg = kUnknown;  // the colours set: 0..15 or kDefaultColor
-  int reverse = kUnknown;            // reverse video (SGR 7) on: 1, off: 0
+  int x = kUnknown, y = kUnknown;      // the cursor's cell
+  Color fg = kUnknown, bg = kUnknown;  // the colours set, or kDefaultColor
+  int reverse = kUnknown;              // reverse video (SGR 7) on: 1, off: 0
 
   // The colours text shows in: reverse video swaps them.
-  int shown_fg() const { return reverse == 1 ? bg : reverse == 0 ? fg : kUnknown; }
-  int shown_bg() const { return reverse == 1 ? fg : reverse == 0 ? bg : kUnknown; }
+  Color shown_fg() const { return reverse == 1 ? bg : reverse == 0 ? fg : kUnknown; }
+  Color shown_bg() const { return reverse == 1 ? fg : reverse == 0 ? bg : kUnknown; }
 };
 
 // A cell to write: where, its glyph and the colours that show.
@@ -133,34 +158,76 @@ struct Target {
   int16_t x, y;
   uint8_t glyph;
   bool ink;
-  int8_t fg, bg;
+  Color fg, bg;
 };
 
 Target target_of(const Pieces& p, const ConsoleFrame& next, int x, int y) {
-  const size_t n = static_cast<size_t>(x + next.columns() * y);
-  const int a = next.attributes[n] & 0xFF;  // the upper byte shows nothing
-  const bool ink = shows_ink(p, next.glyphs[n], a);
-  return Target{static_cast<int16_t>(x),
-                static_cast<int16_t>(y),
-                ink ? next.glyphs[n] : uint8_t{' '},
-                ink,
-                static_cast<int8_t>(a & 0xF),
-                static_cast<int8_t>(a >> 4)};
+  const Look l = look_of(p, next, static_cast<size_t>(x + next.columns() * y));
+  return Target{static_cast<int16_t>(x), static_cast<int16_t>(y), l.glyph, l.ink, l.fg, l.bg};
 }
 
-// The SGR that makes the pen show a target's colours, as parameters.
-struct ColorChange {
-  char params[16];
-  int size = 0;  // bytes of the whole SGR, 0 when nothing changes
-  int fg = 0, bg = 0, reverse = 0;
-};
+// The decimal digits of v, 0..255.
+constexpr int digits(uint32_t v) {
+  return v >= 100 ? 3 : v >= 10 ? 2 : 1;
+}
 
-inline char* param(char* at, const Piece& text) {
+inline char* put_decimal(char* at, uint32_t v) {
+  if (v >= 100) *at++ = static_cast<char>('0' + v / 100);
+  if (v >= 10) *at++ = static_cast<char>('0' + v / 10 % 10);
+  *at++ = static_cast<char>('0' + v % 10);
+  return at;
+}
+
+// The length of the SGR parameter that sets color as the foreground or the
+// background, with the ';' after it: "31;" / "104;", "38;5;N;", "48;2;R;G;B;".
+inline int param_size(const Pieces& p, Color color, bool background) {
+  if (color < kDefaultColor) return (background ? p.bg_param : p.fg_param)[color].size + 1;
+  const auto c = static_cast<uint32_t>(color);
+  if (is_indexed_color(c)) return 6 + digits(c & 0xFF);
+  return 8 + digits(c >> 16 & 0xFF) + digits(c >> 8 & 0xFF) + digits(c & 0xFF);
+}
+
+inline char* put_param(char* at, const Piece& text) {
   std::memcpy(at, text.bytes, text.size);
   at += text.size;
   *at++ = ';';
   return at;
 }
+
+inline char* put_color_param(char* at, const Pieces& p, Color color, bool background) {
+  if (color < kDefaultColor) return put_param(at, (background ? p.bg_param : p.fg_param)[color]);
+  const auto c = static_cast<uint32_t>(color);
+  *at++ = background ? '4' : '3';
+  *at++ = '8';
+  *at++ = ';';
+  if (is_indexed_color(c)) {
+    *at++ = '5';
+    *at++ = ';';
+    at = put_decimal(at, c & 0xFF);
+  } else {
+    *at++ = '2';
+    *at++ = ';';
+    at = put_decimal(at, c >> 16 & 0xFF);
+    *at++ = ';';
+    at = put_decimal(at, c >> 8 & 0xFF);
+    *at++ = ';';
+    at = put_decimal(at, c & 0xFF);
+  }
+  *at++ = ';';
+  return at;
+}
+
+// The SGR that makes the pen show a target's colours: what it sets, and its
+// size in bytes (0 when nothing changes). Its bytes are written only for the
+// change chosen.
+struct ColorChange {
+  int size = 0;
+  Color fg = 0, bg = 0;      // the pen's colours after it
+  int8_t reverse = 0;        // and its reverse video
+  bool reset = false;        // starts with "0" (the pen was unknown)
+  bool reverse_param = false;  // has "7" or "27"
+  bool set_fg = false, set_bg = false;
+};
 
 // The shortest SGR that makes the pen show t: its background, and its
 // foreground where the glyph shows ink. Reverse video (SGR 7 / 27) is chosen
@@ -172,40 +239,53 @@ ColorChange color_change(const Pieces& p, const Pen& pen, const Target& t) {
   best.size = 1000;
   for (int reverse = 0; reverse < 2; ++reverse) {
     ColorChange trial;
-    char* q = trial.params;
-    int fg = pen.fg, bg = pen.bg;
+    int size = 2;  // "ESC [" and "m" for the last ';'
+    Color fg = pen.fg, bg = pen.bg;
     if (pen.reverse == kUnknown) {  // reset first
-      q = param(q, p.zero);
+      trial.reset = true;
+      size += 2;
       fg = bg = kDefaultColor;
-      if (reverse == 1) q = param(q, p.seven);
+      if (reverse == 1) {
+        trial.reverse_param = true;
+        size += 2;
+      }
     } else if (pen.reverse != reverse) {
-      q = param(q, reverse == 1 ? p.seven : p.no_reverse);
+      trial.reverse_param = true;
+      size += reverse == 1 ? 2 : 3;
     }
     // Under reverse video the foreground colour fills the cell and the
     // background colour draws the glyph.
-    const int want_fg = reverse == 1 ? t.bg : (t.ink ? t.fg : fg);
-    const int want_bg = reverse == 1 ? (t.ink ? t.fg : bg) : t.bg;
+    const Color want_fg = reverse == 1 ? t.bg : (t.ink ? t.fg : fg);
+    const Color want_bg = reverse == 1 ? (t.ink ? t.fg : bg) : t.bg;
     // rxvt-unicode shows reverse video of two equal colours as its own
     // foreground and background instead: never asked of it.
     if (reverse == 1 && want_fg == want_bg) continue;
-    if (want_fg != fg) q = param(q, p.fg_param[want_fg]);
-    if (want_bg != bg) q = param(q, p.bg_param[want_bg]);
-    trial.size = static_cast<int>(q - trial.params) + 2;  // "ESC [" and "m" for the last ';'
+    if (want_fg != fg) {
+      trial.set_fg = true;
+      size += param_size(p, want_fg, false);
+    }
+    if (want_bg != bg) {
+      trial.set_bg = true;
+      size += param_size(p, want_bg, true);
+    }
+    trial.size = size;
     trial.fg = want_fg;
     trial.bg = want_bg;
-    trial.reverse = reverse;
+    trial.reverse = static_cast<int8_t>(reverse);
     if (trial.size < best.size || (trial.size == best.size && reverse == pen.reverse)) best = trial;
   }
   return best;
 }
 
-char* put_color_change(char* at, const ColorChange& c, Pen& pen) {
+char* put_color_change(const Pieces& p, char* at, const ColorChange& c, Pen& pen) {
   if (c.size == 0) return at;
   *at++ = '\033';
   *at++ = '[';
-  std::memcpy(at, c.params, static_cast<size_t>(c.size - 3));
-  at += c.size - 3;
-  *at++ = 'm';
+  if (c.reset) at = put_param(at, p.zero);
+  if (c.reverse_param) at = put_param(at, c.reverse == 1 ? p.seven : p.no_reverse);
+  if (c.set_fg) at = put_color_param(at, p, c.fg, false);
+  if (c.set_bg) at = put_color_param(at, p, c.bg, true);
+  at[-1] = 'm';
   pen.fg = c.fg;
   pen.bg = c.bg;
   pen.reverse = c.reverse;
@@ -241,12 +321,11 @@ int rewrite_cost(const Pieces& p, const Frame& f, int y, int from, int to, const
   for (int x = from; x < to; ++x) {
     const int n = x + f.stride * y;
     if (f.pending[n] >= 0) return 0;
-    const uint8_t g = f.next.glyphs[n];
-    const int a = f.next.attributes[n] & 0xFF;
-    if ((a >> 4) != pen.shown_bg()) return 0;
-    if (shows_ink(p, g, a)) {
-      if ((a & 0xF) != pen.shown_fg()) return 0;
-      bytes += f.glyph[g].size;
+    const Look l = look_of(p, f.next, static_cast<size_t>(n));
+    if (l.bg != pen.shown_bg()) return 0;
+    if (l.ink) {
+      if (l.fg != pen.shown_fg()) return 0;
+      bytes += f.glyph[l.glyph].size;
     } else {
       bytes += 1;
     }
@@ -284,9 +363,9 @@ char* put_move(const Pieces& p, const Frame& f, const Move& m, Pen& pen, int x, 
       break;
     case MoveKind::kRewrite:
       for (int k = pen.x; k < x; ++k) {
-        const size_t n = static_cast<size_t>(k + f.stride * y);
-        if (shows_ink(p, f.next.glyphs[n], f.next.attributes[n] & 0xFF)) {
-          at = put(at, f.glyph[f.next.glyphs[n]]);
+        const Look l = look_of(p, f.next, static_cast<size_t>(k + f.stride * y));
+        if (l.ink) {
+          at = put(at, f.glyph[l.glyph]);
         } else {
           *at++ = ' ';
         }
@@ -307,8 +386,9 @@ char* put_move(const Pieces& p, const Frame& f, const Move& m, Pen& pen, int x, 
   return at;
 }
 
-char* put_cell(const Frame& f, const Target& t, const ColorChange& c, Pen& pen, char* at) {
-  at = put_color_change(at, c, pen);
+char* put_cell(const Pieces& p, const Frame& f, const Target& t, const ColorChange& c, Pen& pen,
+               char* at) {
+  at = put_color_change(p, at, c, pen);
   if (t.ink) {
     at = put(at, f.glyph[t.glyph]);
   } else {
@@ -338,19 +418,34 @@ char* shift_row_left(const Pieces& p, const Frame& f, int x, int y, bool line_go
 // and the rows above and below: enough to follow a stroke down the screen.
 constexpr int kNear = 4;
 
-// A number for what a cell shows: equal numbers, equal looks.
-inline uint32_t look_key(const Pieces& p, uint8_t glyph, int attribute) {
-  attribute &= 0xFF;
-  return shows_ink(p, glyph, attribute) ? 0x10000u | glyph << 8 | static_cast<uint32_t>(attribute)
-                                        : static_cast<uint32_t>(attribute & 0xF0);
+// A number for what cell n of frame shows: equal numbers, equal looks (a
+// blank shows only its background; colours are below 2^26).
+inline uint64_t look_key(const Pieces& p, const ConsoleFrame& frame, size_t n) {
+  const Look l = look_of(p, frame, n);
+  const auto bg = static_cast<uint64_t>(l.bg);
+  return l.ink ? uint64_t{1} << 62 | uint64_t{l.glyph} << 52 | static_cast<uint64_t>(l.fg) << 26 | bg
+               : bg;
+}
+
+// Whether cells from..from+count-1 of two frames are byte for byte the same,
+// colour plane included.
+inline bool same_cells(const ConsoleFrame& a, const ConsoleFrame& b, size_t from, size_t count) {
+  return std::memcmp(a.glyphs.data() + from, b.glyphs.data() + from, count) == 0 &&
+         std::memcmp(a.attributes.data() + from, b.attributes.data() + from,
+                     sizeof a.attributes[0] * count) == 0 &&
+         a.has_plane() == b.has_plane() &&
+         (!a.has_plane() || std::equal(a.plane.begin() + static_cast<ptrdiff_t>(from),
+                                       a.plane.begin() + static_cast<ptrdiff_t>(from + count),
+                                       b.plane.begin() + static_cast<ptrdiff_t>(from)));
 }
 
 // A cell takes at most a move (no more than an explicit position, "ESC [ 512 ;
-// 1024 H"), a colour change ("ESC [ 0;7;97;107 m") and a 3-byte glyph; a row
+// 1024 H"), a colour change ("ESC [ 0;7;38;2;255;255;255;48;2;255;255;255 m"
+// with the plane, "ESC [ 0;7;97;107 m" without) and a 3-byte glyph; a row
 // shift at most a position, a reset and a delete-character; and the last
 // piece copied may run a whole piece past its bytes. A frame has no more rows
-// than cells, so 48 bytes a cell and 64 more always hold it.
-static_assert(48 >= (11 + 13 + 3) + (11 + 4 + 3) && 64 >= sizeof(Piece));
+// than cells, so kEncodeBytesPerCell a cell and 64 more always hold it.
+static_assert(kEncodeBytesPerCell >= (11 + 40 + 3) + (11 + 4 + 3) && 64 >= sizeof(Piece));
 
 }  // namespace
 
@@ -361,7 +456,7 @@ struct AnsiEncoder::State {
   std::vector<int32_t> pending;    // per frame cell: index of its target still to write, or -1
   std::vector<int32_t> after;      // the targets still to write as a list linked through
   std::vector<int32_t> before;     //   their indices (count ends it)
-  std::vector<uint32_t> was, now;  // one row's looks, before and after
+  std::vector<uint64_t> was, now;  // one row's looks, before and after
 
   // Sizes the working space for a frame of size cells, rows of columns.
   void reserve(int cells, int columns) {
@@ -406,15 +501,13 @@ int AnsiEncoder::State::plan_rows(const ConsoleFrame* previous, Frame& f, const 
       }
       continue;
     }
-    if (std::memcmp(previous->glyphs.data() + row_start, next.glyphs.data() + row_start,
-                    static_cast<size_t>(area.columns)) == 0 &&
-        std::memcmp(previous->attributes.data() + row_start, next.attributes.data() + row_start,
-                    sizeof next.attributes[0] * static_cast<size_t>(area.columns)) == 0)
+    if (same_cells(*previous, next, static_cast<size_t>(row_start),
+                   static_cast<size_t>(area.columns)))
       continue;  // byte for byte the same
     for (int x = 0; x < area.columns; ++x) {
       const int n = row_start + x;
-      was[x] = look_key(p, previous->glyphs[n], previous->attributes[n]);
-      now[x] = look_key(p, next.glyphs[n], next.attributes[n]);
+      was[x] = look_key(p, *previous, static_cast<size_t>(n));
+      now[x] = look_key(p, next, static_cast<size_t>(n));
     }
     int first = 0;
     while (first < area.columns && was[first] == now[first])
@@ -480,7 +573,7 @@ void AnsiEncoder::State::write_greedily(Frame& f, const EncodeArea& area, int co
     }
     const Target& t = targets[best];
     at = put_move(p, f, best_move, pen, t.x, t.y, at);
-    at = put_cell(f, t, best_color, pen, at);
+    at = put_cell(p, f, t, best_color, pen, at);
     f.pending[t.x + f.stride * t.y] = -1;
     const size_t b = static_cast<size_t>(best);
     if (best == head) {
