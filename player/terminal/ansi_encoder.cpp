@@ -1,14 +1,23 @@
 #include "player/terminal/ansi_encoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "common/cpu_clones.h"
 #include "player/terminal/cp850.h"
 
 namespace {
+
+// Whether glyph puts ink on its cell: the blanks of code page 850 as the
+// terminal shows them are 0x00, the space and the no-break space (0xFF).
+constexpr bool is_drawn_glyph(uint8_t glyph) {
+  return (glyph != 0x00) & (glyph != 0x20) & (glyph != 0xFF);
+}
+
 
 // Byte sequences that a frame is made of, prepared once: each glyph's UTF-8,
 // the SGR parameters of the colours, and the cursor moves.
@@ -58,6 +67,12 @@ struct Pieces {
   Piece reset;                        // "ESC [ 0 m": the terminal's own colours, no reverse
   Piece delete_character;             // "ESC [ P": the rest of the line moves one cell left
   Piece zero, seven, no_reverse;      // the SGR parameters "0", "7" and "27"
+  // The sizes of the moves alone, which the search for the cheapest reads
+  // many times a cell: a few kilobytes that stay in the nearest cache.
+  uint8_t column_size[kMaxTerminalColumns], right_size[kMaxTerminalColumns],
+      left_size[kMaxTerminalColumns];
+  uint8_t row_size[kMaxTerminalRows], down_size[kMaxTerminalRows], feeds_size[kMaxTerminalRows],
+      up_size[kMaxTerminalRows];
 
   Pieces() {
     for (int b = 0; b < 256; ++b) {
@@ -67,6 +82,7 @@ struct Pieces {
         g.size = static_cast<uint8_t>(encode_char(u, c, g.bytes));
       }
       blank[b] = u == U' ' || u == U'\u00A0';
+      assert(blank[b] == !is_drawn_glyph(static_cast<uint8_t>(b)));
     }
     for (int a = 0; a < 256; ++a)
       colors[a] = piece("\033[%d;%dm", sgr_foreground(a & 0xF), sgr_background(a >> 4));
@@ -99,6 +115,17 @@ struct Pieces {
     zero = piece("0");
     seven = piece("7");
     no_reverse = piece("27");
+    for (int n = 0; n < kMaxTerminalColumns; ++n) {
+      column_size[n] = column[n].size;
+      right_size[n] = right[n].size;
+      left_size[n] = left[n].size;
+    }
+    for (int n = 0; n < kMaxTerminalRows; ++n) {
+      row_size[n] = row[n].size;
+      down_size[n] = down[n].size;
+      feeds_size[n] = feeds[n].size;
+      up_size[n] = up[n].size;
+    }
   }
 };
 
@@ -217,74 +244,58 @@ inline char* put_color_param(char* at, const Pieces& p, Color color, bool backgr
   return at;
 }
 
-// The SGR that makes the pen show a target's colours: what it sets, and its
-// size in bytes (0 when nothing changes). Its bytes are written only for the
-// change chosen.
+// The SGR that makes the pen show a target's colours: the pen's colours and
+// reverse video after it, and its size in bytes (0 when nothing changes).
+// Its bytes are written only for the change chosen. (16 bytes: handed back
+// in registers, as the search weighs several a cell.)
 struct ColorChange {
+  Color fg = 0, bg = 0;
   int size = 0;
-  Color fg = 0, bg = 0;      // the pen's colours after it
-  int8_t reverse = 0;        // and its reverse video
-  bool reset = false;        // starts with "0" (the pen was unknown)
-  bool reverse_param = false;  // has "7" or "27"
-  bool set_fg = false, set_bg = false;
+  int reverse = 0;
 };
 
 // The shortest SGR that makes the pen show t: its background, and its
 // foreground where the glyph shows ink. Reverse video (SGR 7 / 27) is chosen
 // where it saves bytes: a cell in (a on b) after one in (b on a) costs one
-// number instead of two.
+// number instead of two; at equal sizes the pen keeps its reverse video.
 ColorChange color_change(const Pieces& p, const Pen& pen, const Target& t) {
-  ColorChange best;
-  if (pen.shown_bg() == t.bg && (!t.ink || pen.shown_fg() == t.fg)) return best;
-  best.size = 1000;
-  for (int reverse = 0; reverse < 2; ++reverse) {
-    ColorChange trial;
-    int size = 2;  // "ESC [" and "m" for the last ';'
-    Color fg = pen.fg, bg = pen.bg;
-    if (pen.reverse == kUnknown) {  // reset first
-      trial.reset = true;
-      size += 2;
-      fg = bg = kDefaultColor;
-      if (reverse == 1) {
-        trial.reverse_param = true;
-        size += 2;
-      }
-    } else if (pen.reverse != reverse) {
-      trial.reverse_param = true;
-      size += reverse == 1 ? 2 : 3;
-    }
-    // Under reverse video the foreground colour fills the cell and the
-    // background colour draws the glyph.
-    const Color want_fg = reverse == 1 ? t.bg : (t.ink ? t.fg : fg);
-    const Color want_bg = reverse == 1 ? (t.ink ? t.fg : bg) : t.bg;
-    // rxvt-unicode shows reverse video of two equal colours as its own
-    // foreground and background instead: never asked of it.
-    if (reverse == 1 && want_fg == want_bg) continue;
-    if (want_fg != fg) {
-      trial.set_fg = true;
-      size += param_size(p, want_fg, false);
-    }
-    if (want_bg != bg) {
-      trial.set_bg = true;
-      size += param_size(p, want_bg, true);
-    }
-    trial.size = size;
-    trial.fg = want_fg;
-    trial.bg = want_bg;
-    trial.reverse = static_cast<int8_t>(reverse);
-    if (trial.size < best.size || (trial.size == best.size && reverse == pen.reverse)) best = trial;
-  }
-  return best;
+  if (pen.shown_bg() == t.bg && (!t.ink || pen.shown_fg() == t.fg)) return ColorChange{};
+  const bool reset = pen.reverse == kUnknown;  // "0" first
+  const Color fg = reset ? kDefaultColor : pen.fg, bg = reset ? kDefaultColor : pen.bg;
+  // "ESC [" and "m" for the last ';', a reset or a change of reverse video,
+  // and the colours that change.
+  const Color plain_fg = t.ink ? t.fg : fg;
+  const int plain = 2 + (reset ? 2 : pen.reverse == 1 ? 3 : 0) +
+                    (plain_fg != fg ? param_size(p, plain_fg, false) : 0) +
+                    (t.bg != bg ? param_size(p, t.bg, true) : 0);
+  // Under reverse video the foreground colour fills the cell and the
+  // background colour draws the glyph. rxvt-unicode shows reverse video of
+  // two equal colours as its own foreground and background instead: never
+  // asked of it.
+  const Color reversed_bg = t.ink ? t.fg : bg;
+  if (reversed_bg == t.bg) return ColorChange{plain_fg, t.bg, plain, 0};
+  const int reversed = 2 + (reset ? 4 : pen.reverse == 0 ? 2 : 0) +
+                       (t.bg != fg ? param_size(p, t.bg, false) : 0) +
+                       (reversed_bg != bg ? param_size(p, reversed_bg, true) : 0);
+  if (reversed < plain || (reversed == plain && pen.reverse == 1))
+    return ColorChange{t.bg, reversed_bg, reversed, 1};
+  return ColorChange{plain_fg, t.bg, plain, 0};
 }
 
 char* put_color_change(const Pieces& p, char* at, const ColorChange& c, Pen& pen) {
   if (c.size == 0) return at;
+  const bool reset = pen.reverse == kUnknown;
+  const Color fg = reset ? kDefaultColor : pen.fg, bg = reset ? kDefaultColor : pen.bg;
   *at++ = '\033';
   *at++ = '[';
-  if (c.reset) at = put_param(at, p.zero);
-  if (c.reverse_param) at = put_param(at, c.reverse == 1 ? p.seven : p.no_reverse);
-  if (c.set_fg) at = put_color_param(at, p, c.fg, false);
-  if (c.set_bg) at = put_color_param(at, p, c.bg, true);
+  if (reset) {
+    at = put_param(at, p.zero);
+    if (c.reverse == 1) at = put_param(at, p.seven);
+  } else if (pen.reverse != c.reverse) {
+    at = put_param(at, c.reverse == 1 ? p.seven : p.no_reverse);
+  }
+  if (c.fg != fg) at = put_color_param(at, p, c.fg, false);
+  if (c.bg != bg) at = put_color_param(at, p, c.bg, true);
   at[-1] = 'm';
   pen.fg = c.fg;
   pen.bg = c.bg;
@@ -292,14 +303,16 @@ char* put_color_change(const Pieces& p, char* at, const ColorChange& c, Pen& pen
   return at;
 }
 
-enum class MoveKind { kNone, kRewrite, kRelative, kAbsolute };
+enum class MoveKind : uint8_t { kNone, kRewrite, kRelative, kAbsolute };
 
+// A move, small enough to be handed back in registers: the search weighs
+// several a cell.
 struct Move {
   MoveKind kind = MoveKind::kNone;
-  int size = 0;
   bool carriage_return = false;  // first to column 0
-  const Piece* vertical = nullptr;
-  const Piece* horizontal = nullptr;
+  int16_t size = 0;
+  int16_t vertical = 0;    // rows down (up where negative)
+  int16_t horizontal = 0;  // columns right (left where negative)
 };
 
 // What the frame's cells are while it is written: which are still to write.
@@ -310,6 +323,7 @@ struct Frame {
   int left, top;               // the terminal cell (0-based) of the picture's top-left cell
   const Piece* glyph;          // the glyphs in the terminal's character set
   const Piece* down;           // the moves down: line feeds where they move straight down
+  const uint8_t* down_size;    // their sizes
   int32_t* pending;            // per cell: index of the target still to write there, or -1
 };
 
@@ -334,25 +348,38 @@ int rewrite_cost(const Pieces& p, const Frame& f, int y, int from, int to, const
 }
 
 // The cheapest way from the pen to cell (x, y). A search that has found a
-// cost of limit already learns only that this one is no cheaper.
+// cost of limit already learns only that this one is no cheaper (a move of
+// at least limit bytes).
 Move plan_move(const Pieces& p, const Frame& f, const Pen& pen, int x, int y, int limit = 1 << 30) {
   Move best;
   best.kind = MoveKind::kAbsolute;
-  best.size = p.row[y + f.top].size + p.column[x + f.left].size;
+  best.size = p.row_size[y + f.top] + p.column_size[x + f.left];
   if (pen.y == y && pen.x == x) return Move{};
   if (pen.y == kUnknown) return best;
-  const Piece* vertical = pen.y == y ? nullptr : pen.y < y ? &f.down[y - pen.y] : &p.up[pen.y - y];
-  const int vertical_size = vertical != nullptr ? vertical->size : 0;
-  if (vertical_size >= limit) return best;
-  const auto consider = [&](bool cr, const Piece* horizontal) {
-    const int size = (cr ? 1 : 0) + vertical_size + horizontal->size;
-    if (size < best.size) best = Move{MoveKind::kRelative, size, cr, vertical, horizontal};
+  const auto vertical = static_cast<int16_t>(y - pen.y);
+  const int vertical_size = pen.y == y  ? 0
+                            : pen.y < y ? f.down_size[y - pen.y]
+                                        : p.up_size[pen.y - y];
+  // Any move takes the vertical part and a byte to change the column, or an
+  // explicit position of at least 6 bytes ("ESC [ 1 ; 1 H").
+  if (std::min(6, vertical_size + (x != pen.x ? 1 : 0)) >= limit) return best;
+  const auto consider = [&](bool cr, int horizontal, int horizontal_size) {
+    const int size = (cr ? 1 : 0) + vertical_size + horizontal_size;
+    if (size < best.size)
+      best = Move{MoveKind::kRelative, cr, static_cast<int16_t>(size), vertical,
+                  static_cast<int16_t>(horizontal)};
   };
-  if (pen.x != kUnknown) consider(false, pen.x < x ? &p.right[x - pen.x] : &p.left[pen.x - x]);
-  if (x < pen.x || pen.x == kUnknown) consider(true, &p.right[x + f.left]);
+  if (pen.x != kUnknown) {
+    if (pen.x < x)
+      consider(false, x - pen.x, p.right_size[x - pen.x]);
+    else
+      consider(false, x - pen.x, p.left_size[pen.x - x]);
+  }
+  if (x < pen.x || pen.x == kUnknown) consider(true, x + f.left, p.right_size[x + f.left]);
   if (pen.y == y && pen.x != kUnknown && pen.x < x && x - pen.x < best.size && x - pen.x < limit) {
     const int rewrite = rewrite_cost(p, f, y, pen.x, x, pen);
-    if (rewrite > 0 && rewrite < best.size) best = Move{MoveKind::kRewrite, rewrite};
+    if (rewrite > 0 && rewrite < best.size)
+      best = Move{MoveKind::kRewrite, false, static_cast<int16_t>(rewrite)};
   }
   return best;
 }
@@ -373,8 +400,9 @@ char* put_move(const Pieces& p, const Frame& f, const Move& m, Pen& pen, int x, 
       break;
     case MoveKind::kRelative:
       if (m.carriage_return) *at++ = '\r';
-      if (m.vertical != nullptr) at = put(at, *m.vertical);
-      if (m.horizontal != nullptr) at = put(at, *m.horizontal);
+      if (m.vertical != 0) at = put(at, m.vertical > 0 ? f.down[m.vertical] : p.up[-m.vertical]);
+      if (m.horizontal != 0)
+        at = put(at, m.horizontal > 0 ? p.right[m.horizontal] : p.left[-m.horizontal]);
       break;
     case MoveKind::kAbsolute:
       at = put(at, p.row[y + f.top]);
@@ -418,13 +446,55 @@ char* shift_row_left(const Pieces& p, const Frame& f, int x, int y, bool line_go
 // and the rows above and below: enough to follow a stroke down the screen.
 constexpr int kNear = 4;
 
-// A number for what cell n of frame shows: equal numbers, equal looks (a
-// blank shows only its background; colours are below 2^26).
-inline uint64_t look_key(const Pieces& p, const ConsoleFrame& frame, size_t n) {
-  const Look l = look_of(p, frame, n);
-  const auto bg = static_cast<uint64_t>(l.bg);
-  return l.ink ? uint64_t{1} << 62 | uint64_t{l.glyph} << 52 | static_cast<uint64_t>(l.fg) << 26 | bg
-               : bg;
+// 64-bit words for a row of bits of columns cells, and one more, so that
+// bits_from may read a word past the last.
+constexpr int bit_words(int columns) {
+  return (columns + 63) / 64 + 1;
+}
+
+// Bits from..from+width-1 (width at most 64 - 1) of a row of bits.
+inline uint64_t bits_from(const uint64_t* row, int from, int width) {
+  const int word = from >> 6, shift = from & 63;
+  uint64_t v = row[word] >> shift;
+  if (shift != 0) v |= row[word + 1] << (64 - shift);
+  return v & ((uint64_t{1} << width) - 1);
+}
+
+// A number for what a cell shows: equal numbers, equal looks (a blank shows
+// only its background; colours are below 2^26).
+inline uint64_t look_key(bool ink, uint8_t glyph, Color fg, Color bg) {
+  return ink ? uint64_t{1} << 62 | uint64_t{glyph} << 52 | static_cast<uint64_t>(fg) << 26 |
+                   static_cast<uint64_t>(bg)
+             : static_cast<uint64_t>(bg);
+}
+
+// The look keys of count cells without a colour plane: as look_key, in
+// arithmetic the compiler can do for many cells at once.
+PLUMATIDE_CPU_CLONES void looks_without_plane(const uint8_t* glyphs, const uint16_t* attributes,
+                                              int count, uint64_t* keys) {
+  for (int x = 0; x < count; ++x) {
+    const uint64_t a = attributes[x] & 0xFFu;
+    const uint64_t g = glyphs[x];
+    const uint64_t fg = a & 0xF, bg = a >> 4;
+    const bool ink = is_drawn_glyph(static_cast<uint8_t>(g)) & (fg != bg);
+    keys[x] = ink ? uint64_t{1} << 62 | g << 52 | fg << 26 | bg : bg;
+  }
+}
+
+// The look keys of cells from..from+count-1 of frame, into keys. (Every
+// changed row's cells are looked at twice a frame: the frame without a plane
+// takes a loop of its own.)
+void row_looks(const Pieces& p, const ConsoleFrame& frame, int from, int count, uint64_t* keys) {
+  const uint8_t* glyphs = frame.glyphs.data() + from;
+  const uint16_t* attributes = frame.attributes.data() + from;
+  if (frame.has_plane()) {
+    for (int x = 0; x < count; ++x) {
+      const Look l = look_of(p, frame, static_cast<size_t>(from + x));
+      keys[x] = look_key(l.ink, l.glyph, l.fg, l.bg);
+    }
+    return;
+  }
+  looks_without_plane(glyphs, attributes, count, keys);
 }
 
 // Whether cells from..from+count-1 of two frames are byte for byte the same,
@@ -457,6 +527,7 @@ struct AnsiEncoder::State {
   std::vector<int32_t> after;      // the targets still to write as a list linked through
   std::vector<int32_t> before;     //   their indices (count ends it)
   std::vector<uint64_t> was, now;  // one row's looks, before and after
+  std::vector<uint64_t> pending_bits;  // the targets still to write, bit_words a row
 
   // Sizes the working space for a frame of size cells, rows of columns.
   void reserve(int cells, int columns) {
@@ -467,6 +538,9 @@ struct AnsiEncoder::State {
       after.resize(n + 1);
       before.resize(n + 1);
     }
+    const size_t bits = static_cast<size_t>(bit_words(columns)) *
+                        static_cast<size_t>(columns > 0 ? cells / columns : 0);
+    if (pending_bits.size() < bits) pending_bits.resize(bits);
     if (was.size() < static_cast<size_t>(columns)) {
       was.resize(static_cast<size_t>(columns));
       now.resize(static_cast<size_t>(columns));
@@ -504,11 +578,8 @@ int AnsiEncoder::State::plan_rows(const ConsoleFrame* previous, Frame& f, const 
     if (same_cells(*previous, next, static_cast<size_t>(row_start),
                    static_cast<size_t>(area.columns)))
       continue;  // byte for byte the same
-    for (int x = 0; x < area.columns; ++x) {
-      const int n = row_start + x;
-      was[x] = look_key(p, *previous, static_cast<size_t>(n));
-      now[x] = look_key(p, next, static_cast<size_t>(n));
-    }
+    row_looks(p, *previous, row_start, area.columns, was.data());
+    row_looks(p, next, row_start, area.columns, now.data());
     int first = 0;
     while (first < area.columns && was[first] == now[first])
       ++first;
@@ -540,34 +611,56 @@ void AnsiEncoder::State::write_greedily(Frame& f, const EncodeArea& area, int co
     after[i] = i + 1;
     before[i] = i - 1;
   }
+  // The cells still to write as bits, a row at a time, so that the cells
+  // near the cursor are found without looking at every one.
+  const int words = bit_words(area.columns);
+  std::fill_n(pending_bits.begin(), static_cast<size_t>(words) * static_cast<size_t>(area.rows),
+              uint64_t{0});
+  uint64_t* bits = pending_bits.data();
+  const auto flip = [&](const Target& t) {
+    bits[static_cast<size_t>(t.y * words + (t.x >> 6))] ^= uint64_t{1} << (t.x & 63);
+  };
+  for (int i = 0; i < count; ++i) flip(targets[i]);
   int head = 0;
   while (head < count) {
     int best = -1, best_cost = 1 << 30;
     Move best_move;
     ColorChange best_color;  // moves leave the colours alone: what it costs now holds then
+    // Neighbours often share their colours: the change for the last colours
+    // asked about is kept for the next candidate.
+    ColorChange color;
+    const Target* colored = nullptr;
     const auto consider = [&](int i) {
       const Target& t = targets[i];
-      const Move m = plan_move(p, f, pen, t.x, t.y, best_cost);
-      if (m.size >= best_cost) return;
-      const ColorChange c = color_change(p, pen, t);
-      if (m.size + c.size < best_cost) {
+      if (colored == nullptr || colored->ink != t.ink || colored->fg != t.fg ||
+          colored->bg != t.bg) {
+        color = color_change(p, pen, t);
+        colored = &t;
+      }
+      if (color.size >= best_cost) return;
+      const Move m = plan_move(p, f, pen, t.x, t.y, best_cost - color.size);
+      if (m.size + color.size < best_cost) {
         best = i;
-        best_cost = m.size + c.size;
+        best_cost = m.size + color.size;
         best_move = m;
-        best_color = c;
+        best_color = color;
       }
     };
     // The candidates: the first cell still to write, in reading order, and
-    // those around the cursor on its row and the rows above and below.
+    // those around the cursor on its row and the rows above and below, each
+    // row from left to right.
     consider(head);
     if (pen.y != kUnknown) {
       const int px = pen.x == kUnknown ? area.columns - 1 : pen.x;
-      for (int y = pen.y - 1; y <= pen.y + 1 && best_cost > 0; ++y) {
-        if (y < 0 || y >= area.rows) continue;
-        for (int x = px - kNear; x <= px + kNear && best_cost > 0; ++x) {
-          if (x < 0 || x >= area.columns) continue;
+      const int from = std::max(0, px - kNear);
+      const int width = std::min(area.columns - 1, px + kNear) - from + 1;
+      for (int y = std::max(0, pen.y - 1); y <= std::min(area.rows - 1, pen.y + 1) && best_cost > 0;
+           ++y) {
+        for (uint64_t near = bits_from(bits + static_cast<size_t>(y * words), from, width);
+             near != 0 && best_cost > 0; near &= near - 1) {
+          const int x = from + std::countr_zero(near);
           const int i = f.pending[x + f.stride * y];
-          if (i >= 0 && i != head) consider(i);
+          if (i != head) consider(i);
         }
       }
     }
@@ -575,6 +668,7 @@ void AnsiEncoder::State::write_greedily(Frame& f, const EncodeArea& area, int co
     at = put_move(p, f, best_move, pen, t.x, t.y, at);
     at = put_cell(p, f, t, best_color, pen, at);
     f.pending[t.x + f.stride * t.y] = -1;
+    flip(t);
     const size_t b = static_cast<size_t>(best);
     if (best == head) {
       head = after[b];
@@ -608,6 +702,7 @@ size_t AnsiEncoder::encode(const ConsoleFrame* previous, const ConsoleFrame& nex
           area.top,
           p.glyph[static_cast<int>(area.charset)],
           area.newline_moves_down ? p.feeds : p.down,
+          area.newline_moves_down ? p.feeds_size : p.down_size,
           s.pending.data()};
   std::fill(s.pending.begin(), s.pending.begin() + next.cells(), -1);
   char* at = out;
