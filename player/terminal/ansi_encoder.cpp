@@ -510,12 +510,13 @@ inline bool same_cells(const ConsoleFrame& a, const ConsoleFrame& b, size_t from
 }
 
 // A cell takes at most a move (no more than an explicit position, "ESC [ 512 ;
-// 1024 H"), a colour change ("ESC [ 0;7;38;2;255;255;255;48;2;255;255;255 m"
-// with the plane, "ESC [ 0;7;97;107 m" without) and a 3-byte glyph; a row
+// 1024 H"), a colour change ("ESC [ 0;7;97;107 m", or with the plane
+// "ESC [ 0;7;38;2;255;255;255;48;2;255;255;255 m") and a 3-byte glyph; a row
 // shift at most a position, a reset and a delete-character; and the last
 // piece copied may run a whole piece past its bytes. A frame has no more rows
-// than cells, so kEncodeBytesPerCell a cell and 64 more always hold it.
-static_assert(kEncodeBytesPerCell >= (11 + 40 + 3) + (11 + 4 + 3) && 64 >= sizeof(Piece));
+// than cells, so these bytes a cell and 64 more always hold it.
+static_assert(kEncodeBytesPerCell >= (11 + 13 + 3) + (11 + 4 + 3) && 64 >= sizeof(Piece));
+static_assert(kEncodeBytesPerPlaneCell >= (11 + 40 + 3) + (11 + 4 + 3));
 
 }  // namespace
 
@@ -714,7 +715,7 @@ size_t AnsiEncoder::encode(const ConsoleFrame* previous, const ConsoleFrame& nex
 
 void AnsiEncoder::encode(const ConsoleFrame* previous, const ConsoleFrame& next, EncodeArea area,
                          std::string& out) {
-  std::string bytes(encode_buffer_size(next.size()), '\0');
+  std::string bytes(encode_buffer_size(next.size(), next.has_plane()), '\0');
   bytes.resize(encode(previous, next, area, bytes.data()));
   out += bytes;
 }

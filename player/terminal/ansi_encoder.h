@@ -42,11 +42,13 @@ struct EncodeArea {
 };
 
 // The most bytes one frame of size can take: every cell with its own
-// position, colours (24-bit ones, where the frame has a colour plane) and a
-// 3-byte glyph, and some slack.
-inline constexpr size_t kEncodeBytesPerCell = 72;
-constexpr size_t encode_buffer_size(FrameSize size) {
-  return 64 + static_cast<size_t>(size.cells()) * kEncodeBytesPerCell;
+// position, colours (two 24-bit ones where the frame has a colour plane) and
+// a 3-byte glyph, and some slack.
+inline constexpr size_t kEncodeBytesPerCell = 48;
+inline constexpr size_t kEncodeBytesPerPlaneCell = 72;
+constexpr size_t encode_buffer_size(FrameSize size, bool plane = false) {
+  return 64 + static_cast<size_t>(size.cells()) *
+                  (plane ? kEncodeBytesPerPlaneCell : kEncodeBytesPerCell);
 }
 inline constexpr size_t kEncodeBufferSize = encode_buffer_size(kShowSize);
 
@@ -60,7 +62,8 @@ class AnsiEncoder {
   AnsiEncoder(const AnsiEncoder&) = delete;
   AnsiEncoder& operator=(const AnsiEncoder&) = delete;
 
-  // Writes to out (at least encode_buffer_size(next.size()) bytes) the bytes
+  // Writes to out (at least encode_buffer_size(next.size(), next.has_plane())
+  // bytes) the bytes
   // that change the screen from showing previous to showing next (a frame of
   // the same size), for the cells inside area (at most the frame's size), and
   // returns their count; with previous null, every cell is drawn. Cell (x, y)

@@ -254,7 +254,7 @@ TEST(EncoderScreens, AColourPlaneShowsItsExactColours) {
     VirtualTerminal screen(kShowSize.columns, kShowSize.rows);
     screen.write(kStartScreen);
     AnsiEncoder encoder;
-    std::vector<char> bytes(kEncodeBufferSize);
+    std::vector<char> bytes(encode_buffer_size(kShowSize, true));
     EncodeArea area;
     area.newline_moves_down = feeds;
     for (size_t i = 0; i < frames.size(); ++i) {
@@ -278,7 +278,7 @@ TEST(EncoderScreens, TheBufferHoldsAFrameOfEvery24BitColourChanging) {
     f.glyphs[n] = 0xDB;  // a 3-byte glyph in UTF-8
     f.plane[n] = {rgb_color(n % 2 ? 0xFFFFFF : 0xFEFEFE), rgb_color(n % 3 ? 0xFDFDFD : 0xFCFCFC)};
   }
-  std::vector<char> bytes(kEncodeBufferSize);
+  std::vector<char> bytes(encode_buffer_size(kShowSize, true));
   AnsiEncoder encoder;
   const size_t n = encoder.encode(nullptr, f, EncodeArea{}, bytes.data());
   EXPECT_LE(n, bytes.size());
@@ -301,7 +301,7 @@ TEST(EncoderScreens, OnlyTheCellsWhosePlaneColoursChangedAreWritten) {
   VirtualTerminal screen(kShowSize.columns, kShowSize.rows);
   screen.write(kStartScreen);
   AnsiEncoder encoder;
-  std::vector<char> bytes(kEncodeBufferSize);
+  std::vector<char> bytes(encode_buffer_size(kShowSize, true));
   screen.write(bytes.data(), encoder.encode(nullptr, before, EncodeArea{}, bytes.data()));
   // Every 13th cell changes one of its colours, 256-colour or 24-bit.
   ConsoleFrame after = before;
@@ -340,7 +340,7 @@ TEST(EncoderScreens, OnlyTheCellsWhosePlaneColoursChangedAreWritten) {
 
   // A plane of no colours: the bytes of the show's own frames.
   const std::vector<ConsoleFrame> show = record_show_frames(3.0);
-  std::vector<char> with_plane(kEncodeBufferSize);
+  std::vector<char> with_plane(encode_buffer_size(kShowSize, true));
   for (size_t i = 1; i < show.size(); ++i) {
     ConsoleFrame a = show[i - 1], b = show[i];
     a.add_plane();
@@ -372,7 +372,7 @@ TEST(EncoderScreens, TheViewersPaletteShowsInTheTerminalsOwnColours) {
       VirtualTerminal screen(kSize.columns, kSize.rows);
       screen.write(kStartScreen);
       AnsiEncoder encoder;
-      std::vector<char> bytes(encode_buffer_size(kSize));
+      std::vector<char> bytes(encode_buffer_size(kSize, true));
       const EncodeArea area = whole_screen(kSize);
       ConsoleFrame last{kSize};
       int lit = 0;
