@@ -134,13 +134,6 @@ inline char* put(char* at, const Piece& p) {
   return at + p.size;
 }
 
-// What a cell shows: a glyph that puts ink on it shows its foreground; a
-// blank, or a glyph drawn in its own background colour, shows the background
-// alone, whatever the foreground.
-inline bool shows_ink(const Pieces& p, uint8_t glyph, int attribute) {
-  return !p.blank[glyph] && (attribute & 0xF) != (attribute >> 4);
-}
-
 // A colour as the encoder tracks it: a console colour 0..15, the terminal's
 // own (kDefaultColor), or a colour of the plane (indexed_color, rgb_color: all
 // above 0xFFFFFF), so that equal numbers are equal colours.
@@ -149,7 +142,9 @@ constexpr Color kDefaultColor = 16;  // the terminal's own colour, as "ESC [ 0 m
 constexpr Color kUnknown = -1;
 
 // What a cell shows: its glyph where it shows ink (else a blank) and its
-// colours, the plane's where the frame has one.
+// colours, the plane's where the frame has one. A glyph that puts ink on it
+// shows its foreground; a blank, or a glyph drawn in its own background
+// colour, shows the background alone, whatever the foreground.
 struct Look {
   bool ink;
   uint8_t glyph;
