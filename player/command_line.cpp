@@ -36,6 +36,11 @@ void usage(std::FILE* to) {
       "      --version    show the version and exit\n"
       "      --no-status  no status line under a FILE's picture\n"
       "      --speed N    columns a second for a FILE (default 50)\n"
+      "      --colors 16|256|24bit\n"
+      "                   the colours the terminal shows, for a smooth --palette\n"
+      "                   (default: 24bit where COLORTERM says truecolor or 24bit,\n"
+      "                   256 where TERM's terminfo entry has 256 colours or more,\n"
+      "                   else the 16 console colours)\n"
       "      --capture [SOURCE]\n"
       "                   show what a sound source carries instead of a file, and\n"
       "                   play nothing: SOURCE is a sound server's source ('pactl\n"
@@ -63,13 +68,14 @@ int read_player_command_line(int argc, char** argv, ShowSound& sound, std::FILE*
 
 int read_player_command_line(int argc, char** argv, ShowSound& sound, PlayerView& shown,
                              std::FILE* out, std::FILE* err) {
-  enum { kVersion = 1000, kCapture, kNoStatus, kSpeed };
+  enum { kVersion = 1000, kCapture, kNoStatus, kSpeed, kColors };
   static const std::vector<option> kOptions = with_view_options(
       {{"help", no_argument, nullptr, 'h'},
        {"version", no_argument, nullptr, kVersion},
        {"capture", optional_argument, nullptr, kCapture},
        {"no-status", no_argument, nullptr, kNoStatus},
-       {"speed", required_argument, nullptr, kSpeed}});
+       {"speed", required_argument, nullptr, kSpeed},
+       {"colors", required_argument, nullptr, kColors}});
   bool capture = false;
   const char* source = nullptr;  // --capture=SOURCE
   ViewOptions view;
@@ -109,9 +115,20 @@ int read_player_command_line(int argc, char** argv, ShowSound& sound, PlayerView
         }
         if (viewer_option.empty()) viewer_option = "--speed";
         continue;
+      case kColors: {
+        ColorDepth depth{};
+        if (!parse_color_depth(::optarg, depth, why)) {
+          std::fprintf(err, "player: %s\n", why.c_str());
+          return try_help(err);
+        }
+        shown.colors = depth;
+        if (viewer_option.empty()) viewer_option = "--colors";
+        continue;
+      }
       default:
-        if (optopt == kSpeed) {
-          std::fputs("player: option --speed needs a value\n", err);
+        if (optopt == kSpeed || optopt == kColors) {
+          std::fprintf(err, "player: option --%s needs a value\n",
+                       optopt == kSpeed ? "speed" : "colors");
           return try_help(err);
         }
         if (view_option_lacks_value(::optopt, why)) {
@@ -188,6 +205,7 @@ bool viewer_settings(const ShowSound& sound, const PlayerView& view, ViewerSetti
   if (!shown_range(view.options, facts, settings.range, why)) return false;
   settings.level = view.options.level;
   settings.palette = view.options.palette.value_or(PaletteName::kShow);
+  settings.colors = view.colors.value_or(ColorDepth::k16);
   settings.status_line = view.status_line;
   settings.columns_per_second = view.columns_per_second;
   settings.name = shown_name(sound);

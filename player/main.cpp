@@ -14,6 +14,7 @@
 #include "player/sound/sound_engine.h"
 #include "player/sound/thread_start.h"
 #include "player/terminal/cp850.h"
+#include "player/terminal/terminal_claim.h"
 #include "player/terminal/terminal_console.h"
 #include "player/terminal/terminal_restore.h"
 
@@ -50,6 +51,9 @@ int main(int argc, char** argv) {
                           [&clock](uint32_t stopped_ms) { clock.leave_out(stopped_ms); });
   ViewerSettings settings;
   if (sound.length == SoundLength::kWhole) {
+    if (!view.colors)
+      view.colors = detect_color_depth(std::getenv("COLORTERM"),
+                                       terminfo_file_colors(terminfo_entry(std::getenv("TERM"))));
     if (!viewer_settings(sound, view, settings, why)) {
       std::fprintf(stderr, "player: cannot show %s: %s\n", settings.name.c_str(), why.c_str());
       return 1;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "common/wav_format.h"
@@ -77,6 +78,8 @@ struct PlayerView {
   ViewOptions options;  // --range, --scale, --floor, --ceiling, --palette
   bool status_line = true;
   double columns_per_second = 50.0;
+  // --colors; without it, what the terminal says it shows (main reads it).
+  std::optional<ColorDepth> colors;
 };
 int read_player_command_line(int argc, char** argv, ShowSound& sound, PlayerView& view,
                              std::FILE* out, std::FILE* err);

@@ -35,6 +35,10 @@ std::string hz_text(double hz) {
 
 Viewer::Viewer(const ViewerSettings& settings) : settings_(settings) {}
 
+uint32_t Viewer::plane_color(uint32_t color) const {
+  return painter_->palette().depth() == ColorDepth::k256 ? indexed_color(color) : rgb_color(color);
+}
+
 std::string Viewer::status_text(double t) const {
   if (help_) return " Space pause  Left/Right 5 s back/on  Ctrl-L redraw  q or Esc quit  ? back";
   std::string s = " " + settings_.name + "  " + clock_text(sound_seconds_ >= 0.0 ? sound_seconds_ : t);
@@ -58,6 +62,7 @@ void Viewer::lay_out(const ScreenInfo& screen) {
   spectra_.clear();
   entered_.clear();
   colors_.clear();
+  console_colors_.clear();
   const FrameSize size = screen.size;
   if (size.columns < kSmallestViewerScreen.columns || size.rows < kSmallestViewerScreen.rows)
     return;
@@ -66,11 +71,15 @@ void Viewer::lay_out(const ScreenInfo& screen) {
   columns_ = size.columns;
   painter_ =
       std::make_unique<ColumnPainter>(FrequencyAxis(settings_.range, rows, kBinHz, kSpectrumBands),
-                                      settings_.level, Palette(settings_.palette, ColorDepth::k16));
+                                      settings_.level, Palette(settings_.palette, settings_.colors));
   values_.resize(static_cast<size_t>(rows));
   spectra_.assign(static_cast<size_t>(columns_) * kSpectrumBands, 0.0f);
   entered_.assign(static_cast<size_t>(columns_), -1.0);
   colors_.assign(static_cast<size_t>(columns_) * rows, 0u);
+  if (painter_->palette().depth() != ColorDepth::k16) {
+    frame_.add_plane();
+    console_colors_.assign(colors_.size(), 0);
+  }
   // The newest columns that still fit come along, painted anew for the new
   // rows, oldest first so the level scale follows them as it did.
   int keep = 0;
@@ -94,8 +103,15 @@ void Viewer::paint(int slot) {
   const size_t rows = static_cast<size_t>(picture_rows());
   painter_->values_from_magnitudes(&spectra_[static_cast<size_t>(slot) * kSpectrumBands],
                                    1.0 / settings_.columns_per_second, values_.data());
-  painter_->colors(values_.data(), entered_[static_cast<size_t>(slot)],
-                   &colors_[static_cast<size_t>(slot) * rows]);
+  uint32_t* colors = &colors_[static_cast<size_t>(slot) * rows];
+  painter_->colors(values_.data(), entered_[static_cast<size_t>(slot)], colors);
+  if (console_colors_.empty()) return;
+  const Palette& palette = painter_->palette();
+  for (size_t y = 0; y < rows; ++y) {
+    const Rgb c = palette.rgb(colors[y]);
+    console_colors_[static_cast<size_t>(slot) * rows + y] = static_cast<uint8_t>(
+        nearest_console_color(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f));
+  }
 }
 
 const ConsoleFrame& Viewer::draw(const ScreenInfo& screen, const float* spectrum, double t) {
@@ -134,15 +150,30 @@ const ConsoleFrame& Viewer::draw(const ScreenInfo& screen, const float* spectrum
     const int age = width - 1 - x;  // columns since this one entered: time runs right to left
     const int slot = newest_ < 0 ? 0 : ((newest_ - age) % columns_ + columns_) % columns_;
     const bool shown = newest_ >= 0 && entered_[static_cast<size_t>(slot)] >= 0.0;
-    const uint32_t* c = &colors_[static_cast<size_t>(slot) * static_cast<size_t>(rows)];
+    const size_t first = static_cast<size_t>(slot) * static_cast<size_t>(rows);
+    const uint32_t* c = &colors_[first];
     for (int y = 0; y < cell_rows; ++y) {
+      // The picture rows the cell shows: upper in the foreground, lower in
+      // the background.
+      const int upper = screen_.half_blocks ? 2 * y : y;
+      const int lower = screen_.half_blocks ? 2 * y + 1 : y;
       PairedCell cell{kBlankGlyph, 0, 0};
       if (shown) {
-        cell = screen_.half_blocks ? pair_rows(c[2 * y], c[2 * y + 1])
-                                   : PairedCell{kBlankGlyph, 0, c[y]};
+        cell = screen_.half_blocks ? pair_rows(c[upper], c[lower])
+                                   : PairedCell{kBlankGlyph, 0, c[lower]};
       }
       const size_t at = static_cast<size_t>(x + width * y);
       frame_.glyphs[at] = cell.glyph;
+      if (frame_.has_plane()) {
+        // The palette's colours in the plane, the nearest of the 16 in the
+        // attribute; a blank's foreground shows nothing.
+        const bool ink = shown && cell.glyph != kBlankGlyph;
+        frame_.plane[at] = shown ? PlaneColors{ink ? plane_color(cell.foreground) : kNoPlaneColor,
+                                               plane_color(cell.background)}
+                                 : PlaneColors{};
+        cell.foreground = ink ? console_colors_[first + static_cast<size_t>(upper)] : 0;
+        cell.background = shown ? console_colors_[first + static_cast<size_t>(lower)] : 0;
+      }
       frame_.attributes[at] =
           static_cast<uint16_t>((cell.foreground & 0xFu) | (cell.background & 0xFu) << 4);
     }

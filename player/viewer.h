@@ -24,6 +24,9 @@ struct ViewerSettings {
   FrequencyRange range{30.0, 16000.0, FrequencyScale::kLog};
   LevelSettings level;
   PaletteName palette = PaletteName::kShow;
+  // The colours the terminal shows: above 16, a smooth palette's colours go
+  // to the terminal as they are (the frame's colour plane).
+  ColorDepth colors = ColorDepth::k16;
   bool status_line = true;
   double columns_per_second = 50.0;
   std::string name;      // in the status line: escaped, in code page 850
@@ -53,6 +56,8 @@ class Viewer {
  private:
   void lay_out(const ScreenInfo& screen);
   void paint(int slot);
+  // A colour of the palette (a 256-colour index or 0xRRGGBB) in the plane.
+  uint32_t plane_color(uint32_t color) const;
   int picture_rows() const { return painter_ ? painter_->rows() : 0; }
 
   ViewerSettings settings_;
@@ -62,6 +67,9 @@ class Viewer {
   std::vector<float> spectra_;    // the newest columns' spectra, a ring of columns_
   std::vector<double> entered_;   // the time each entered, -1 for none yet
   std::vector<uint32_t> colors_;  // their colours, picture_rows() a column
+  // Where the palette has more than the 16 colours: the nearest of the 16 to
+  // each of colors_, for the frame's attributes (its plane has colors_).
+  std::vector<uint8_t> console_colors_;
   int newest_ = -1;               // slot of the newest column
   int64_t last_step_ = 0;         // step (of 1 / columns_per_second) of the newest column
   std::unique_ptr<ColumnPainter> painter_;

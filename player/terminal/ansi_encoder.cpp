@@ -1,14 +1,23 @@
 #include "player/terminal/ansi_encoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "common/cpu_clones.h"
 #include "player/terminal/cp850.h"
 
 namespace {
+
+// Whether glyph puts ink on its cell: the blanks of code page 850 as the
+// terminal shows them are 0x00, the space and the no-break space (0xFF).
+constexpr bool is_drawn_glyph(uint8_t glyph) {
+  return (glyph != 0x00) & (glyph != 0x20) & (glyph != 0xFF);
+}
+
 
 // Byte sequences that a frame is made of, prepared once: each glyph's UTF-8,
 // the SGR parameters of the colours, and the cursor moves.
@@ -58,6 +67,12 @@ struct Pieces {
   Piece reset;                        // "ESC [ 0 m": the terminal's own colours, no reverse
   Piece delete_character;             // "ESC [ P": the rest of the line moves one cell left
   Piece zero, seven, no_reverse;      // the SGR parameters "0", "7" and "27"
+  // The sizes of the moves alone, which the search for the cheapest reads
+  // many times a cell: a few kilobytes that stay in the nearest cache.
+  uint8_t column_size[kMaxTerminalColumns], right_size[kMaxTerminalColumns],
+      left_size[kMaxTerminalColumns];
+  uint8_t row_size[kMaxTerminalRows], down_size[kMaxTerminalRows], feeds_size[kMaxTerminalRows],
+      up_size[kMaxTerminalRows];
 
   Pieces() {
     for (int b = 0; b < 256; ++b) {
@@ -67,6 +82,7 @@ struct Pieces {
         g.size = static_cast<uint8_t>(encode_char(u, c, g.bytes));
       }
       blank[b] = u == U' ' || u == U'\u00A0';
+      assert(blank[b] == !is_drawn_glyph(static_cast<uint8_t>(b)));
     }
     for (int a = 0; a < 256; ++a)
       colors[a] = piece("\033[%d;%dm", sgr_foreground(a & 0xF), sgr_background(a >> 4));
@@ -99,6 +115,17 @@ struct Pieces {
     zero = piece("0");
     seven = piece("7");
     no_reverse = piece("27");
+    for (int n = 0; n < kMaxTerminalColumns; ++n) {
+      column_size[n] = column[n].size;
+      right_size[n] = right[n].size;
+      left_size[n] = left[n].size;
+    }
+    for (int n = 0; n < kMaxTerminalRows; ++n) {
+      row_size[n] = row[n].size;
+      down_size[n] = down[n].size;
+      feeds_size[n] = feeds[n].size;
+      up_size[n] = up[n].size;
+    }
   }
 };
 
@@ -107,25 +134,45 @@ inline char* put(char* at, const Piece& p) {
   return at + p.size;
 }
 
-// What a cell shows: a glyph that puts ink on it shows its foreground; a
-// blank, or a glyph drawn in its own background colour, shows the background
-// alone, whatever the foreground.
-inline bool shows_ink(const Pieces& p, uint8_t glyph, int attribute) {
-  return !p.blank[glyph] && (attribute & 0xF) != (attribute >> 4);
-}
+// A colour as the encoder tracks it: a console colour 0..15, the terminal's
+// own (kDefaultColor), or a colour of the plane (indexed_color, rgb_color: all
+// above 0xFFFFFF), so that equal numbers are equal colours.
+using Color = int32_t;
+constexpr Color kDefaultColor = 16;  // the terminal's own colour, as "ESC [ 0 m" leaves it
+constexpr Color kUnknown = -1;
 
-constexpr int kDefaultColor = 16;  // the terminal's own colour, as "ESC [ 0 m" leaves it
-constexpr int kUnknown = -1;
+// What a cell shows: its glyph where it shows ink (else a blank) and its
+// colours, the plane's where the frame has one. A glyph that puts ink on it
+// shows its foreground; a blank, or a glyph drawn in its own background
+// colour, shows the background alone, whatever the foreground.
+struct Look {
+  bool ink;
+  uint8_t glyph;
+  Color fg, bg;
+};
+
+inline Look look_of(const Pieces& p, const ConsoleFrame& frame, size_t n) {
+  const int a = frame.attributes[n] & 0xFF;  // the upper byte shows nothing
+  Color fg = a & 0xF, bg = a >> 4;
+  if (frame.has_plane()) {
+    const PlaneColors& c = frame.plane[n];
+    if (c.foreground != kNoPlaneColor) fg = static_cast<Color>(c.foreground);
+    if (c.background != kNoPlaneColor) bg = static_cast<Color>(c.background);
+  }
+  const uint8_t g = frame.glyphs[n];
+  const bool ink = !p.blank[g] && fg != bg;
+  return Look{ink, ink ? g : uint8_t{' '}, fg, bg};
+}
 
 // The terminal as the bytes written so far leave it.
 struct Pen {
-  int x = kUnknown, y = kUnknown;    // the cursor's cell
-  int fg = kUnknown, bg = kUnknown;  // the colours set: 0..15 or kDefaultColor
-  int reverse = kUnknown;            // reverse video (SGR 7) on: 1, off: 0
+  int x = kUnknown, y = kUnknown;      // the cursor's cell
+  Color fg = kUnknown, bg = kUnknown;  // the colours set, or kDefaultColor
+  int reverse = kUnknown;              // reverse video (SGR 7) on: 1, off: 0
 
   // The colours text shows in: reverse video swaps them.
-  int shown_fg() const { return reverse == 1 ? bg : reverse == 0 ? fg : kUnknown; }
-  int shown_bg() const { return reverse == 1 ? fg : reverse == 0 ? bg : kUnknown; }
+  Color shown_fg() const { return reverse == 1 ? bg : reverse == 0 ? fg : kUnknown; }
+  Color shown_bg() const { return reverse == 1 ? fg : reverse == 0 ? bg : kUnknown; }
 };
 
 // A cell to write: where, its glyph and the colours that show.
@@ -133,93 +180,134 @@ struct Target {
   int16_t x, y;
   uint8_t glyph;
   bool ink;
-  int8_t fg, bg;
+  Color fg, bg;
 };
 
 Target target_of(const Pieces& p, const ConsoleFrame& next, int x, int y) {
-  const size_t n = static_cast<size_t>(x + next.columns() * y);
-  const int a = next.attributes[n] & 0xFF;  // the upper byte shows nothing
-  const bool ink = shows_ink(p, next.glyphs[n], a);
-  return Target{static_cast<int16_t>(x),
-                static_cast<int16_t>(y),
-                ink ? next.glyphs[n] : uint8_t{' '},
-                ink,
-                static_cast<int8_t>(a & 0xF),
-                static_cast<int8_t>(a >> 4)};
+  const Look l = look_of(p, next, static_cast<size_t>(x + next.columns() * y));
+  return Target{static_cast<int16_t>(x), static_cast<int16_t>(y), l.glyph, l.ink, l.fg, l.bg};
 }
 
-// The SGR that makes the pen show a target's colours, as parameters.
-struct ColorChange {
-  char params[16];
-  int size = 0;  // bytes of the whole SGR, 0 when nothing changes
-  int fg = 0, bg = 0, reverse = 0;
-};
+// The decimal digits of v, 0..255.
+constexpr int digits(uint32_t v) {
+  return v >= 100 ? 3 : v >= 10 ? 2 : 1;
+}
 
-inline char* param(char* at, const Piece& text) {
+inline char* put_decimal(char* at, uint32_t v) {
+  if (v >= 100) *at++ = static_cast<char>('0' + v / 100);
+  if (v >= 10) *at++ = static_cast<char>('0' + v / 10 % 10);
+  *at++ = static_cast<char>('0' + v % 10);
+  return at;
+}
+
+// The length of the SGR parameter that sets color as the foreground or the
+// background, with the ';' after it: "31;" / "104;", "38;5;N;", "48;2;R;G;B;".
+inline int param_size(const Pieces& p, Color color, bool background) {
+  if (color < kDefaultColor) return (background ? p.bg_param : p.fg_param)[color].size + 1;
+  const auto c = static_cast<uint32_t>(color);
+  if (is_indexed_color(c)) return 6 + digits(c & 0xFF);
+  return 8 + digits(c >> 16 & 0xFF) + digits(c >> 8 & 0xFF) + digits(c & 0xFF);
+}
+
+inline char* put_param(char* at, const Piece& text) {
   std::memcpy(at, text.bytes, text.size);
   at += text.size;
   *at++ = ';';
   return at;
 }
 
+inline char* put_color_param(char* at, const Pieces& p, Color color, bool background) {
+  if (color < kDefaultColor) return put_param(at, (background ? p.bg_param : p.fg_param)[color]);
+  const auto c = static_cast<uint32_t>(color);
+  *at++ = background ? '4' : '3';
+  *at++ = '8';
+  *at++ = ';';
+  if (is_indexed_color(c)) {
+    *at++ = '5';
+    *at++ = ';';
+    at = put_decimal(at, c & 0xFF);
+  } else {
+    *at++ = '2';
+    *at++ = ';';
+    at = put_decimal(at, c >> 16 & 0xFF);
+    *at++ = ';';
+    at = put_decimal(at, c >> 8 & 0xFF);
+    *at++ = ';';
+    at = put_decimal(at, c & 0xFF);
+  }
+  *at++ = ';';
+  return at;
+}
+
+// The SGR that makes the pen show a target's colours: the pen's colours and
+// reverse video after it, and its size in bytes (0 when nothing changes).
+// Its bytes are written only for the change chosen. (16 bytes: handed back
+// in registers, as the search weighs several a cell.)
+struct ColorChange {
+  Color fg = 0, bg = 0;
+  int size = 0;
+  int reverse = 0;
+};
+
 // The shortest SGR that makes the pen show t: its background, and its
 // foreground where the glyph shows ink. Reverse video (SGR 7 / 27) is chosen
 // where it saves bytes: a cell in (a on b) after one in (b on a) costs one
-// number instead of two.
+// number instead of two; at equal sizes the pen keeps its reverse video.
 ColorChange color_change(const Pieces& p, const Pen& pen, const Target& t) {
-  ColorChange best;
-  if (pen.shown_bg() == t.bg && (!t.ink || pen.shown_fg() == t.fg)) return best;
-  best.size = 1000;
-  for (int reverse = 0; reverse < 2; ++reverse) {
-    ColorChange trial;
-    char* q = trial.params;
-    int fg = pen.fg, bg = pen.bg;
-    if (pen.reverse == kUnknown) {  // reset first
-      q = param(q, p.zero);
-      fg = bg = kDefaultColor;
-      if (reverse == 1) q = param(q, p.seven);
-    } else if (pen.reverse != reverse) {
-      q = param(q, reverse == 1 ? p.seven : p.no_reverse);
-    }
-    // Under reverse video the foreground colour fills the cell and the
-    // background colour draws the glyph.
-    const int want_fg = reverse == 1 ? t.bg : (t.ink ? t.fg : fg);
-    const int want_bg = reverse == 1 ? (t.ink ? t.fg : bg) : t.bg;
-    // rxvt-unicode shows reverse video of two equal colours as its own
-    // foreground and background instead: never asked of it.
-    if (reverse == 1 && want_fg == want_bg) continue;
-    if (want_fg != fg) q = param(q, p.fg_param[want_fg]);
-    if (want_bg != bg) q = param(q, p.bg_param[want_bg]);
-    trial.size = static_cast<int>(q - trial.params) + 2;  // "ESC [" and "m" for the last ';'
-    trial.fg = want_fg;
-    trial.bg = want_bg;
-    trial.reverse = reverse;
-    if (trial.size < best.size || (trial.size == best.size && reverse == pen.reverse)) best = trial;
-  }
-  return best;
+  if (pen.shown_bg() == t.bg && (!t.ink || pen.shown_fg() == t.fg)) return ColorChange{};
+  const bool reset = pen.reverse == kUnknown;  // "0" first
+  const Color fg = reset ? kDefaultColor : pen.fg, bg = reset ? kDefaultColor : pen.bg;
+  // "ESC [" and "m" for the last ';', a reset or a change of reverse video,
+  // and the colours that change.
+  const Color plain_fg = t.ink ? t.fg : fg;
+  const int plain = 2 + (reset ? 2 : pen.reverse == 1 ? 3 : 0) +
+                    (plain_fg != fg ? param_size(p, plain_fg, false) : 0) +
+                    (t.bg != bg ? param_size(p, t.bg, true) : 0);
+  // Under reverse video the foreground colour fills the cell and the
+  // background colour draws the glyph. rxvt-unicode shows reverse video of
+  // two equal colours as its own foreground and background instead: never
+  // asked of it.
+  const Color reversed_bg = t.ink ? t.fg : bg;
+  if (reversed_bg == t.bg) return ColorChange{plain_fg, t.bg, plain, 0};
+  const int reversed = 2 + (reset ? 4 : pen.reverse == 0 ? 2 : 0) +
+                       (t.bg != fg ? param_size(p, t.bg, false) : 0) +
+                       (reversed_bg != bg ? param_size(p, reversed_bg, true) : 0);
+  if (reversed < plain || (reversed == plain && pen.reverse == 1))
+    return ColorChange{t.bg, reversed_bg, reversed, 1};
+  return ColorChange{plain_fg, t.bg, plain, 0};
 }
 
-char* put_color_change(char* at, const ColorChange& c, Pen& pen) {
+char* put_color_change(const Pieces& p, char* at, const ColorChange& c, Pen& pen) {
   if (c.size == 0) return at;
+  const bool reset = pen.reverse == kUnknown;
+  const Color fg = reset ? kDefaultColor : pen.fg, bg = reset ? kDefaultColor : pen.bg;
   *at++ = '\033';
   *at++ = '[';
-  std::memcpy(at, c.params, static_cast<size_t>(c.size - 3));
-  at += c.size - 3;
-  *at++ = 'm';
+  if (reset) {
+    at = put_param(at, p.zero);
+    if (c.reverse == 1) at = put_param(at, p.seven);
+  } else if (pen.reverse != c.reverse) {
+    at = put_param(at, c.reverse == 1 ? p.seven : p.no_reverse);
+  }
+  if (c.fg != fg) at = put_color_param(at, p, c.fg, false);
+  if (c.bg != bg) at = put_color_param(at, p, c.bg, true);
+  at[-1] = 'm';
   pen.fg = c.fg;
   pen.bg = c.bg;
   pen.reverse = c.reverse;
   return at;
 }
 
-enum class MoveKind { kNone, kRewrite, kRelative, kAbsolute };
+enum class MoveKind : uint8_t { kNone, kRewrite, kRelative, kAbsolute };
 
+// A move, small enough to be handed back in registers: the search weighs
+// several a cell.
 struct Move {
   MoveKind kind = MoveKind::kNone;
-  int size = 0;
   bool carriage_return = false;  // first to column 0
-  const Piece* vertical = nullptr;
-  const Piece* horizontal = nullptr;
+  int16_t size = 0;
+  int16_t vertical = 0;    // rows down (up where negative)
+  int16_t horizontal = 0;  // columns right (left where negative)
 };
 
 // What the frame's cells are while it is written: which are still to write.
@@ -230,6 +318,7 @@ struct Frame {
   int left, top;               // the terminal cell (0-based) of the picture's top-left cell
   const Piece* glyph;          // the glyphs in the terminal's character set
   const Piece* down;           // the moves down: line feeds where they move straight down
+  const uint8_t* down_size;    // their sizes
   int32_t* pending;            // per cell: index of the target still to write there, or -1
 };
 
@@ -241,12 +330,11 @@ int rewrite_cost(const Pieces& p, const Frame& f, int y, int from, int to, const
   for (int x = from; x < to; ++x) {
     const int n = x + f.stride * y;
     if (f.pending[n] >= 0) return 0;
-    const uint8_t g = f.next.glyphs[n];
-    const int a = f.next.attributes[n] & 0xFF;
-    if ((a >> 4) != pen.shown_bg()) return 0;
-    if (shows_ink(p, g, a)) {
-      if ((a & 0xF) != pen.shown_fg()) return 0;
-      bytes += f.glyph[g].size;
+    const Look l = look_of(p, f.next, static_cast<size_t>(n));
+    if (l.bg != pen.shown_bg()) return 0;
+    if (l.ink) {
+      if (l.fg != pen.shown_fg()) return 0;
+      bytes += f.glyph[l.glyph].size;
     } else {
       bytes += 1;
     }
@@ -255,25 +343,38 @@ int rewrite_cost(const Pieces& p, const Frame& f, int y, int from, int to, const
 }
 
 // The cheapest way from the pen to cell (x, y). A search that has found a
-// cost of limit already learns only that this one is no cheaper.
+// cost of limit already learns only that this one is no cheaper (a move of
+// at least limit bytes).
 Move plan_move(const Pieces& p, const Frame& f, const Pen& pen, int x, int y, int limit = 1 << 30) {
   Move best;
   best.kind = MoveKind::kAbsolute;
-  best.size = p.row[y + f.top].size + p.column[x + f.left].size;
+  best.size = p.row_size[y + f.top] + p.column_size[x + f.left];
   if (pen.y == y && pen.x == x) return Move{};
   if (pen.y == kUnknown) return best;
-  const Piece* vertical = pen.y == y ? nullptr : pen.y < y ? &f.down[y - pen.y] : &p.up[pen.y - y];
-  const int vertical_size = vertical != nullptr ? vertical->size : 0;
-  if (vertical_size >= limit) return best;
-  const auto consider = [&](bool cr, const Piece* horizontal) {
-    const int size = (cr ? 1 : 0) + vertical_size + horizontal->size;
-    if (size < best.size) best = Move{MoveKind::kRelative, size, cr, vertical, horizontal};
+  const auto vertical = static_cast<int16_t>(y - pen.y);
+  const int vertical_size = pen.y == y  ? 0
+                            : pen.y < y ? f.down_size[y - pen.y]
+                                        : p.up_size[pen.y - y];
+  // Any move takes the vertical part and a byte to change the column, or an
+  // explicit position of at least 6 bytes ("ESC [ 1 ; 1 H").
+  if (std::min(6, vertical_size + (x != pen.x ? 1 : 0)) >= limit) return best;
+  const auto consider = [&](bool cr, int horizontal, int horizontal_size) {
+    const int size = (cr ? 1 : 0) + vertical_size + horizontal_size;
+    if (size < best.size)
+      best = Move{MoveKind::kRelative, cr, static_cast<int16_t>(size), vertical,
+                  static_cast<int16_t>(horizontal)};
   };
-  if (pen.x != kUnknown) consider(false, pen.x < x ? &p.right[x - pen.x] : &p.left[pen.x - x]);
-  if (x < pen.x || pen.x == kUnknown) consider(true, &p.right[x + f.left]);
+  if (pen.x != kUnknown) {
+    if (pen.x < x)
+      consider(false, x - pen.x, p.right_size[x - pen.x]);
+    else
+      consider(false, x - pen.x, p.left_size[pen.x - x]);
+  }
+  if (x < pen.x || pen.x == kUnknown) consider(true, x + f.left, p.right_size[x + f.left]);
   if (pen.y == y && pen.x != kUnknown && pen.x < x && x - pen.x < best.size && x - pen.x < limit) {
     const int rewrite = rewrite_cost(p, f, y, pen.x, x, pen);
-    if (rewrite > 0 && rewrite < best.size) best = Move{MoveKind::kRewrite, rewrite};
+    if (rewrite > 0 && rewrite < best.size)
+      best = Move{MoveKind::kRewrite, false, static_cast<int16_t>(rewrite)};
   }
   return best;
 }
@@ -284,9 +385,9 @@ char* put_move(const Pieces& p, const Frame& f, const Move& m, Pen& pen, int x, 
       break;
     case MoveKind::kRewrite:
       for (int k = pen.x; k < x; ++k) {
-        const size_t n = static_cast<size_t>(k + f.stride * y);
-        if (shows_ink(p, f.next.glyphs[n], f.next.attributes[n] & 0xFF)) {
-          at = put(at, f.glyph[f.next.glyphs[n]]);
+        const Look l = look_of(p, f.next, static_cast<size_t>(k + f.stride * y));
+        if (l.ink) {
+          at = put(at, f.glyph[l.glyph]);
         } else {
           *at++ = ' ';
         }
@@ -294,8 +395,9 @@ char* put_move(const Pieces& p, const Frame& f, const Move& m, Pen& pen, int x, 
       break;
     case MoveKind::kRelative:
       if (m.carriage_return) *at++ = '\r';
-      if (m.vertical != nullptr) at = put(at, *m.vertical);
-      if (m.horizontal != nullptr) at = put(at, *m.horizontal);
+      if (m.vertical != 0) at = put(at, m.vertical > 0 ? f.down[m.vertical] : p.up[-m.vertical]);
+      if (m.horizontal != 0)
+        at = put(at, m.horizontal > 0 ? p.right[m.horizontal] : p.left[-m.horizontal]);
       break;
     case MoveKind::kAbsolute:
       at = put(at, p.row[y + f.top]);
@@ -307,8 +409,9 @@ char* put_move(const Pieces& p, const Frame& f, const Move& m, Pen& pen, int x, 
   return at;
 }
 
-char* put_cell(const Frame& f, const Target& t, const ColorChange& c, Pen& pen, char* at) {
-  at = put_color_change(at, c, pen);
+char* put_cell(const Pieces& p, const Frame& f, const Target& t, const ColorChange& c, Pen& pen,
+               char* at) {
+  at = put_color_change(p, at, c, pen);
   if (t.ink) {
     at = put(at, f.glyph[t.glyph]);
   } else {
@@ -338,19 +441,77 @@ char* shift_row_left(const Pieces& p, const Frame& f, int x, int y, bool line_go
 // and the rows above and below: enough to follow a stroke down the screen.
 constexpr int kNear = 4;
 
-// A number for what a cell shows: equal numbers, equal looks.
-inline uint32_t look_key(const Pieces& p, uint8_t glyph, int attribute) {
-  attribute &= 0xFF;
-  return shows_ink(p, glyph, attribute) ? 0x10000u | glyph << 8 | static_cast<uint32_t>(attribute)
-                                        : static_cast<uint32_t>(attribute & 0xF0);
+// 64-bit words for a row of bits of columns cells, and one more, so that
+// bits_from may read a word past the last.
+constexpr int bit_words(int columns) {
+  return (columns + 63) / 64 + 1;
+}
+
+// Bits from..from+width-1 (width at most 64 - 1) of a row of bits.
+inline uint64_t bits_from(const uint64_t* row, int from, int width) {
+  const int word = from >> 6, shift = from & 63;
+  uint64_t v = row[word] >> shift;
+  if (shift != 0) v |= row[word + 1] << (64 - shift);
+  return v & ((uint64_t{1} << width) - 1);
+}
+
+// A number for what a cell shows: equal numbers, equal looks (a blank shows
+// only its background; colours are below 2^26).
+inline uint64_t look_key(bool ink, uint8_t glyph, Color fg, Color bg) {
+  return ink ? uint64_t{1} << 62 | uint64_t{glyph} << 52 | static_cast<uint64_t>(fg) << 26 |
+                   static_cast<uint64_t>(bg)
+             : static_cast<uint64_t>(bg);
+}
+
+// The look keys of count cells without a colour plane: as look_key, in
+// arithmetic the compiler can do for many cells at once.
+PLUMATIDE_CPU_CLONES void looks_without_plane(const uint8_t* glyphs, const uint16_t* attributes,
+                                              int count, uint64_t* keys) {
+  for (int x = 0; x < count; ++x) {
+    const uint64_t a = attributes[x] & 0xFFu;
+    const uint64_t g = glyphs[x];
+    const uint64_t fg = a & 0xF, bg = a >> 4;
+    const bool ink = is_drawn_glyph(static_cast<uint8_t>(g)) & (fg != bg);
+    keys[x] = ink ? uint64_t{1} << 62 | g << 52 | fg << 26 | bg : bg;
+  }
+}
+
+// The look keys of cells from..from+count-1 of frame, into keys. (Every
+// changed row's cells are looked at twice a frame: the frame without a plane
+// takes a loop of its own.)
+void row_looks(const Pieces& p, const ConsoleFrame& frame, int from, int count, uint64_t* keys) {
+  const uint8_t* glyphs = frame.glyphs.data() + from;
+  const uint16_t* attributes = frame.attributes.data() + from;
+  if (frame.has_plane()) {
+    for (int x = 0; x < count; ++x) {
+      const Look l = look_of(p, frame, static_cast<size_t>(from + x));
+      keys[x] = look_key(l.ink, l.glyph, l.fg, l.bg);
+    }
+    return;
+  }
+  looks_without_plane(glyphs, attributes, count, keys);
+}
+
+// Whether cells from..from+count-1 of two frames are byte for byte the same,
+// colour plane included.
+inline bool same_cells(const ConsoleFrame& a, const ConsoleFrame& b, size_t from, size_t count) {
+  return std::memcmp(a.glyphs.data() + from, b.glyphs.data() + from, count) == 0 &&
+         std::memcmp(a.attributes.data() + from, b.attributes.data() + from,
+                     sizeof a.attributes[0] * count) == 0 &&
+         a.has_plane() == b.has_plane() &&
+         (!a.has_plane() || std::equal(a.plane.begin() + static_cast<ptrdiff_t>(from),
+                                       a.plane.begin() + static_cast<ptrdiff_t>(from + count),
+                                       b.plane.begin() + static_cast<ptrdiff_t>(from)));
 }
 
 // A cell takes at most a move (no more than an explicit position, "ESC [ 512 ;
-// 1024 H"), a colour change ("ESC [ 0;7;97;107 m") and a 3-byte glyph; a row
+// 1024 H"), a colour change ("ESC [ 0;7;97;107 m", or with the plane
+// "ESC [ 0;7;38;2;255;255;255;48;2;255;255;255 m") and a 3-byte glyph; a row
 // shift at most a position, a reset and a delete-character; and the last
 // piece copied may run a whole piece past its bytes. A frame has no more rows
-// than cells, so 48 bytes a cell and 64 more always hold it.
-static_assert(48 >= (11 + 13 + 3) + (11 + 4 + 3) && 64 >= sizeof(Piece));
+// than cells, so these bytes a cell and 64 more always hold it.
+static_assert(kEncodeBytesPerCell >= (11 + 13 + 3) + (11 + 4 + 3) && 64 >= sizeof(Piece));
+static_assert(kEncodeBytesPerPlaneCell >= (11 + 40 + 3) + (11 + 4 + 3));
 
 }  // namespace
 
@@ -361,7 +522,8 @@ struct AnsiEncoder::State {
   std::vector<int32_t> pending;    // per frame cell: index of its target still to write, or -1
   std::vector<int32_t> after;      // the targets still to write as a list linked through
   std::vector<int32_t> before;     //   their indices (count ends it)
-  std::vector<uint32_t> was, now;  // one row's looks, before and after
+  std::vector<uint64_t> was, now;  // one row's looks, before and after
+  std::vector<uint64_t> pending_bits;  // the targets still to write, bit_words a row
 
   // Sizes the working space for a frame of size cells, rows of columns.
   void reserve(int cells, int columns) {
@@ -372,6 +534,9 @@ struct AnsiEncoder::State {
       after.resize(n + 1);
       before.resize(n + 1);
     }
+    const size_t bits = static_cast<size_t>(bit_words(columns)) *
+                        static_cast<size_t>(columns > 0 ? cells / columns : 0);
+    if (pending_bits.size() < bits) pending_bits.resize(bits);
     if (was.size() < static_cast<size_t>(columns)) {
       was.resize(static_cast<size_t>(columns));
       now.resize(static_cast<size_t>(columns));
@@ -406,16 +571,11 @@ int AnsiEncoder::State::plan_rows(const ConsoleFrame* previous, Frame& f, const 
       }
       continue;
     }
-    if (std::memcmp(previous->glyphs.data() + row_start, next.glyphs.data() + row_start,
-                    static_cast<size_t>(area.columns)) == 0 &&
-        std::memcmp(previous->attributes.data() + row_start, next.attributes.data() + row_start,
-                    sizeof next.attributes[0] * static_cast<size_t>(area.columns)) == 0)
+    if (same_cells(*previous, next, static_cast<size_t>(row_start),
+                   static_cast<size_t>(area.columns)))
       continue;  // byte for byte the same
-    for (int x = 0; x < area.columns; ++x) {
-      const int n = row_start + x;
-      was[x] = look_key(p, previous->glyphs[n], previous->attributes[n]);
-      now[x] = look_key(p, next.glyphs[n], next.attributes[n]);
-    }
+    row_looks(p, *previous, row_start, area.columns, was.data());
+    row_looks(p, next, row_start, area.columns, now.data());
     int first = 0;
     while (first < area.columns && was[first] == now[first])
       ++first;
@@ -447,41 +607,64 @@ void AnsiEncoder::State::write_greedily(Frame& f, const EncodeArea& area, int co
     after[i] = i + 1;
     before[i] = i - 1;
   }
+  // The cells still to write as bits, a row at a time, so that the cells
+  // near the cursor are found without looking at every one.
+  const int words = bit_words(area.columns);
+  std::fill_n(pending_bits.begin(), static_cast<size_t>(words) * static_cast<size_t>(area.rows),
+              uint64_t{0});
+  uint64_t* bits = pending_bits.data();
+  const auto flip = [&](const Target& t) {
+    bits[static_cast<size_t>(t.y * words + (t.x >> 6))] ^= uint64_t{1} << (t.x & 63);
+  };
+  for (int i = 0; i < count; ++i) flip(targets[i]);
   int head = 0;
   while (head < count) {
     int best = -1, best_cost = 1 << 30;
     Move best_move;
     ColorChange best_color;  // moves leave the colours alone: what it costs now holds then
+    // Neighbours often share their colours: the change for the last colours
+    // asked about is kept for the next candidate.
+    ColorChange color;
+    const Target* colored = nullptr;
     const auto consider = [&](int i) {
       const Target& t = targets[i];
-      const Move m = plan_move(p, f, pen, t.x, t.y, best_cost);
-      if (m.size >= best_cost) return;
-      const ColorChange c = color_change(p, pen, t);
-      if (m.size + c.size < best_cost) {
+      if (colored == nullptr || colored->ink != t.ink || colored->fg != t.fg ||
+          colored->bg != t.bg) {
+        color = color_change(p, pen, t);
+        colored = &t;
+      }
+      if (color.size >= best_cost) return;
+      const Move m = plan_move(p, f, pen, t.x, t.y, best_cost - color.size);
+      if (m.size + color.size < best_cost) {
         best = i;
-        best_cost = m.size + c.size;
+        best_cost = m.size + color.size;
         best_move = m;
-        best_color = c;
+        best_color = color;
       }
     };
     // The candidates: the first cell still to write, in reading order, and
-    // those around the cursor on its row and the rows above and below.
+    // those around the cursor on its row and the rows above and below, each
+    // row from left to right.
     consider(head);
     if (pen.y != kUnknown) {
       const int px = pen.x == kUnknown ? area.columns - 1 : pen.x;
-      for (int y = pen.y - 1; y <= pen.y + 1 && best_cost > 0; ++y) {
-        if (y < 0 || y >= area.rows) continue;
-        for (int x = px - kNear; x <= px + kNear && best_cost > 0; ++x) {
-          if (x < 0 || x >= area.columns) continue;
+      const int from = std::max(0, px - kNear);
+      const int width = std::min(area.columns - 1, px + kNear) - from + 1;
+      for (int y = std::max(0, pen.y - 1); y <= std::min(area.rows - 1, pen.y + 1) && best_cost > 0;
+           ++y) {
+        for (uint64_t near = bits_from(bits + static_cast<size_t>(y * words), from, width);
+             near != 0 && best_cost > 0; near &= near - 1) {
+          const int x = from + std::countr_zero(near);
           const int i = f.pending[x + f.stride * y];
-          if (i >= 0 && i != head) consider(i);
+          if (i != head) consider(i);
         }
       }
     }
     const Target& t = targets[best];
     at = put_move(p, f, best_move, pen, t.x, t.y, at);
-    at = put_cell(f, t, best_color, pen, at);
+    at = put_cell(p, f, t, best_color, pen, at);
     f.pending[t.x + f.stride * t.y] = -1;
+    flip(t);
     const size_t b = static_cast<size_t>(best);
     if (best == head) {
       head = after[b];
@@ -515,6 +698,7 @@ size_t AnsiEncoder::encode(const ConsoleFrame* previous, const ConsoleFrame& nex
           area.top,
           p.glyph[static_cast<int>(area.charset)],
           area.newline_moves_down ? p.feeds : p.down,
+          area.newline_moves_down ? p.feeds_size : p.down_size,
           s.pending.data()};
   std::fill(s.pending.begin(), s.pending.begin() + next.cells(), -1);
   char* at = out;
@@ -526,7 +710,7 @@ size_t AnsiEncoder::encode(const ConsoleFrame* previous, const ConsoleFrame& nex
 
 void AnsiEncoder::encode(const ConsoleFrame* previous, const ConsoleFrame& next, EncodeArea area,
                          std::string& out) {
-  std::string bytes(encode_buffer_size(next.size()), '\0');
+  std::string bytes(encode_buffer_size(next.size(), next.has_plane()), '\0');
   bytes.resize(encode(previous, next, area, bytes.data()));
   out += bytes;
 }

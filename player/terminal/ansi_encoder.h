@@ -42,9 +42,13 @@ struct EncodeArea {
 };
 
 // The most bytes one frame of size can take: every cell with its own
-// position, colours and a 3-byte glyph, and some slack.
-constexpr size_t encode_buffer_size(FrameSize size) {
-  return 64 + static_cast<size_t>(size.cells()) * 48;
+// position, colours (two 24-bit ones where the frame has a colour plane) and
+// a 3-byte glyph, and some slack.
+inline constexpr size_t kEncodeBytesPerCell = 48;
+inline constexpr size_t kEncodeBytesPerPlaneCell = 72;
+constexpr size_t encode_buffer_size(FrameSize size, bool plane = false) {
+  return 64 + static_cast<size_t>(size.cells()) *
+                  (plane ? kEncodeBytesPerPlaneCell : kEncodeBytesPerCell);
 }
 inline constexpr size_t kEncodeBufferSize = encode_buffer_size(kShowSize);
 
@@ -58,7 +62,8 @@ class AnsiEncoder {
   AnsiEncoder(const AnsiEncoder&) = delete;
   AnsiEncoder& operator=(const AnsiEncoder&) = delete;
 
-  // Writes to out (at least encode_buffer_size(next.size()) bytes) the bytes
+  // Writes to out (at least encode_buffer_size(next.size(), next.has_plane())
+  // bytes) the bytes
   // that change the screen from showing previous to showing next (a frame of
   // the same size), for the cells inside area (at most the frame's size), and
   // returns their count; with previous null, every cell is drawn. Cell (x, y)
@@ -74,8 +79,10 @@ class AnsiEncoder {
   // the terminal moves the row (delete-character) and only what differs from
   // that is written. Moves are the shortest of an explicit position and the
   // relative ones (nothing is lost between us and a terminal, and a frame cut
-  // short is followed by a full redraw). Uses only the 16 colours, SGR 0/7/27,
-  // CUP, CUU/CUD/CUF/CUB, BS, CR, IND/RI (or LF) and DCH. Autowrap must
+  // short is followed by a full redraw). Uses the 16 colours, SGR 0/7/27,
+  // CUP, CUU/CUD/CUF/CUB, BS, CR, IND/RI (or LF) and DCH; where next has a
+  // colour plane, its colours too (SGR 38;5;N / 48;5;N, 38;2;R;G;B /
+  // 48;2;R;G;B), compared and tracked as the 16 are. Autowrap must
   // be off, so the bottom-right cell cannot scroll the screen. The terminal is
   // left with the colours (and reverse video) of the last cell drawn.
   size_t encode(const ConsoleFrame* previous, const ConsoleFrame& next, EncodeArea area,

@@ -28,16 +28,18 @@ bool is_entry(const std::string& path) {
   return ok;
 }
 
-bool has_entry(const std::string& dir, const char* name) {
-  if (dir.empty()) return false;
+// The path of name's entry in dir, or "".
+std::string entry_in(const std::string& dir, const char* name) {
+  if (dir.empty()) return "";
   char hex[3];
   std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(name[0]));
   // The usual layout files an entry under its first letter, some systems under
   // that letter's code in hexadecimal.
   for (const std::string& sub : {std::string(1, name[0]), std::string(hex)}) {
-    if (is_entry(dir + "/" + sub + "/" + name)) return true;
+    const std::string path = dir + "/" + sub + "/" + name;
+    if (is_entry(path)) return path;
   }
-  return false;
+  return "";
 }
 
 volatile sig_atomic_t continued = 0;
@@ -49,7 +51,11 @@ void note_continue(int) {
 }  // namespace
 
 bool terminfo_knows(const char* name) {
-  if (name == nullptr || *name == '\0' || std::strchr(name, '/') != nullptr) return false;
+  return !terminfo_entry(name).empty();
+}
+
+std::string terminfo_entry(const char* name) {
+  if (name == nullptr || *name == '\0' || std::strchr(name, '/') != nullptr) return "";
   std::vector<std::string> dirs;
   if (const char* t = std::getenv("TERMINFO")) dirs.emplace_back(t);
   if (const char* home = std::getenv("HOME")) dirs.push_back(std::string(home) + "/.terminfo");
@@ -69,9 +75,11 @@ bool terminfo_knows(const char* name) {
     }
   }
   dirs.insert(dirs.end(), system.begin(), system.end());
-  for (const std::string& dir : dirs)
-    if (has_entry(dir, name)) return true;
-  return false;
+  for (const std::string& dir : dirs) {
+    std::string path = entry_in(dir, name);
+    if (!path.empty()) return path;
+  }
+  return "";
 }
 
 bool wait_for_foreground(int fd) {

@@ -9,6 +9,8 @@
 // system's directories) has an entry for the terminal kind name. A name with a
 // slash in it names no entry: it is never looked up as a path.
 bool terminfo_knows(const char* name);
+// The path of that entry, or "" where there is none.
+std::string terminfo_entry(const char* name);
 
 // Waits, stopped as a background job that wants its terminal is stopped
 // ("Stopped (tty output)"), until this process group is in the foreground of

@@ -260,6 +260,8 @@ bool TerminalConsole::present(const ConsoleFrame& frame) {
     prepare_restore();
     redraw_ = true;
   }
+  // A frame with a colour plane may take more bytes a cell.
+  if (frame.has_plane()) bytes_.resize(std::max(bytes_.size(), encode_buffer_size(picture_, true)));
   const EncodeArea area = picture_area();
   const size_t size = encoder_.encode(redraw_ ? nullptr : &shown_, frame, area, bytes_.data());
   const bool whole = write_all(bytes_.data(), size);

@@ -4,9 +4,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <vector>
 
 #include "player/console/color_table.h"
 #include "player/view/option_text.h"
+
+namespace {
+
+// A compiled terminfo entry is at most 4096 bytes (32768 in the extended
+// number format); what lies beyond is not read.
+constexpr size_t kMostTerminfoBytes = 32768;
+
+}  // namespace
 
 ColorDepth detect_color_depth(const char* colorterm, int terminfo_colors) {
   if (colorterm != nullptr &&
@@ -32,6 +42,32 @@ int terminfo_colors(std::span<const uint8_t> e) {
   if (number_size == 2) value = static_cast<int16_t>(value);
   else value = static_cast<int32_t>(value);
   return value < 0 ? -1 : static_cast<int>(value);
+}
+
+int terminfo_file_colors(const std::string& path) {
+  if (path.empty()) return -1;
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes(kMostTerminfoBytes);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(std::max<std::streamsize>(0, in.gcount())));
+  return terminfo_colors(bytes);
+}
+
+namespace {
+
+constexpr NamedValue<ColorDepth> kColorDepths[] = {
+    {"16", ColorDepth::k16}, {"256", ColorDepth::k256}, {"24bit", ColorDepth::k24Bit}};
+
+}  // namespace
+
+bool parse_color_depth(const char* text, ColorDepth& depth, std::string& why) {
+  if (parse_name(text, kColorDepths, depth)) return true;
+  why = option_complaint("--colors", "16, 256 or 24bit", text);
+  return false;
+}
+
+const char* color_depth_text(ColorDepth depth) {
+  return name_of(depth, kColorDepths);
 }
 
 namespace {

@@ -19,6 +19,13 @@ ColorDepth detect_color_depth(const char* colorterm, int terminfo_colors);
 // The "colors" number of a compiled terminfo entry (either format, 16- or
 // 32-bit numbers), or -1 where the entry has none or is not an entry.
 int terminfo_colors(std::span<const uint8_t> entry);
+// The same of the entry in the file at path; -1 where path is empty or the
+// file cannot be read.
+int terminfo_file_colors(const std::string& path);
+
+// "16", "256" or "24bit" (the --colors option's words).
+bool parse_color_depth(const char* text, ColorDepth& depth, std::string& why);
+const char* color_depth_text(ColorDepth depth);
 
 struct Rgb {
   uint8_t r, g, b;

@@ -10,6 +10,9 @@
 
 #include "player/terminal/ansi_encoder.h"
 #include "player/terminal/cp850.h"
+#include "player/view/half_blocks.h"
+#include "player/sound/audio_engine.h"
+#include "player/viewer.h"
 #include "support/pty_session.h"
 #include "support/reference_encoder.h"
 #include "support/show_frames.h"
@@ -42,25 +45,47 @@ std::string first_difference(const VirtualTerminal& got, const VirtualTerminal& 
   return "";
 }
 
+// The colour cell n of frame shows, as the screen reports it: the plane's
+// where it has one (a 256-colour index, or 0x02RRGGBB), else the attribute's
+// as an ANSI index.
+int shown_color(const ConsoleFrame& frame, int n, bool background) {
+  const int attribute = frame.attributes[n] & 0xFF;
+  const uint32_t plane = !frame.has_plane()  ? kNoPlaneColor
+                         : background        ? frame.plane[n].background
+                                             : frame.plane[n].foreground;
+  if (plane == kNoPlaneColor) return ansi_color(background ? attribute >> 4 : attribute & 0xF);
+  return is_indexed_color(plane) ? static_cast<int>(plane & 0xFF) : static_cast<int>(plane);
+}
+
 // The first cell where the screen does not show what frame holds, as text, or "".
 std::string difference_from_frame(const VirtualTerminal& screen, const ConsoleFrame& frame) {
   for (int y = 0; y < frame.rows(); ++y) {
     for (int x = 0; x < frame.columns(); ++x) {
       const int n = x + frame.columns() * y;
-      const int attribute = frame.attributes[n] & 0xFF;
-      const ScreenCell want{cp850_to_unicode[frame.glyphs[n]], ansi_color(attribute & 0xF),
-                            ansi_color(attribute >> 4)};
+      const ScreenCell want{cp850_to_unicode[frame.glyphs[n]], shown_color(frame, n, false),
+                            shown_color(frame, n, true)};
       const ScreenCell got = screen.cell(x, y);
       const bool ink = shows_ink(want);
       const bool same_ink = !ink || (got.ch == want.ch && got.fg == want.fg);
       if (got.bg == want.bg && shows_ink(got) == ink && same_ink) continue;
       return "cell (" + std::to_string(x) + ", " + std::to_string(y) + "): got U+" +
-             std::to_string(static_cast<int>(got.ch)) + " bg " + std::to_string(got.bg) +
-             ", want U+" + std::to_string(static_cast<int>(want.ch)) + " bg " +
-             std::to_string(want.bg);
+             std::to_string(static_cast<int>(got.ch)) + " fg " + std::to_string(got.fg) + " bg " +
+             std::to_string(got.bg) + ", want U+" + std::to_string(static_cast<int>(want.ch)) +
+             " fg " + std::to_string(want.fg) + " bg " + std::to_string(want.bg);
     }
   }
   return "";
+}
+
+// What the console device writes as it starts.
+constexpr const char* kStartScreen = "\033[?7l\033[0m\033[2J\033[H";
+
+// The area of a terminal as large as a picture of size.
+EncodeArea whole_screen(FrameSize size) {
+  EncodeArea area;
+  area.columns = area.line_width = size.columns;
+  area.rows = size.rows;
+  return area;
 }
 
 struct Totals {
@@ -71,7 +96,7 @@ struct Totals {
 // (as after Ctrl-L, a resize or a resume), and at the first frame.
 Totals replay(const std::vector<ConsoleFrame>& frames, EncodeArea area, int redraw_every) {
   VirtualTerminal got(kShowSize.columns, kShowSize.rows), want(kShowSize.columns, kShowSize.rows);
-  const std::string setup = "\033[?7l\033[0m\033[2J\033[H";  // as the console device starts
+  const std::string setup = kStartScreen;  // as the console device starts
   got.write(setup);
   want.write(setup);
   std::vector<char> bytes(kEncodeBufferSize);
@@ -155,12 +180,10 @@ TEST(EncoderScreens, APictureOfAnotherSizeShowsAsItIs) {
   constexpr FrameSize kSize{120, 40};
   const std::vector<ConsoleFrame> frames = record_show_frames(2.0, kSize);
   VirtualTerminal screen(kSize.columns, kSize.rows);
-  screen.write("\033[?7l\033[0m\033[2J\033[H");
+  screen.write(kStartScreen);
   AnsiEncoder encoder;
   std::vector<char> bytes(encode_buffer_size(kSize));
-  EncodeArea area;
-  area.columns = area.line_width = kSize.columns;
-  area.rows = kSize.rows;
+  const EncodeArea area = whole_screen(kSize);
   for (size_t i = 0; i < frames.size(); ++i) {
     const ConsoleFrame* previous = i == 0 ? nullptr : &frames[i - 1];
     screen.write(bytes.data(), encoder.encode(previous, frames[i], area, bytes.data()));
@@ -180,6 +203,210 @@ TEST(EncoderScreens, APictureOfAnotherSizeShowsAsItIs) {
   }
   EXPECT_GT(lit_right, 100);
   EXPECT_EQ(lit_left, 0);
+}
+
+// Frames with a colour plane: 256-colour and 24-bit colours in the plane,
+// cells left to their attribute, half blocks, blanks whose plane foreground
+// changes, reverse-video pairs; each encoded against the one before (and
+// whole now and then) shows on the screen exactly as the frame says.
+std::vector<ConsoleFrame> plane_frames(int count) {
+  const uint8_t glyphs[] = {0x20, kUpperHalfBlock, 'x', 0xFF, 0xDB};
+  const uint16_t attributes[] = {0x00, 0x04, 0x40, 0x4A, 0xF7, 0x11};
+  const uint32_t colors[] = {kNoPlaneColor,       indexed_color(16),   indexed_color(196),
+                             indexed_color(3),    indexed_color(255),  rgb_color(0),
+                             rgb_color(0xFF8000), rgb_color(0x0A0B0C), rgb_color(0xFFFFFF)};
+  std::mt19937 random(11);
+  const auto any_color = [&] { return colors[random() % std::size(colors)]; };
+  ConsoleFrame f{};
+  f.add_plane();
+  std::vector<ConsoleFrame> frames;
+  for (int i = 0; i < count; ++i) {
+    const int changes = static_cast<int>(random() % 300);
+    for (int k = 0; k < changes; ++k) {
+      const int n = static_cast<int>(random() % kShowSize.cells());
+      switch (random() % 4) {
+        case 0:
+          f.glyphs[n] = glyphs[random() % std::size(glyphs)];
+          break;
+        case 1:
+          f.attributes[n] = attributes[random() % std::size(attributes)];
+          break;
+        case 2:
+          (random() % 2 ? f.plane[n].foreground : f.plane[n].background) = any_color();
+          break;
+        default:  // a pair of cells in swapped colours, for reverse video
+          if (n + 1 < kShowSize.cells()) {
+            const PlaneColors c{any_color(), any_color()};
+            f.glyphs[n] = f.glyphs[n + 1] = kUpperHalfBlock;
+            f.plane[n] = c;
+            f.plane[n + 1] = PlaneColors{c.background, c.foreground};
+          }
+      }
+    }
+    frames.push_back(f);
+  }
+  return frames;
+}
+
+TEST(EncoderScreens, AColourPlaneShowsItsExactColours) {
+  const std::vector<ConsoleFrame> frames = plane_frames(200);
+  for (const bool feeds : {false, true}) {
+    VirtualTerminal screen(kShowSize.columns, kShowSize.rows);
+    screen.write(kStartScreen);
+    AnsiEncoder encoder;
+    std::vector<char> bytes(encode_buffer_size(kShowSize, true));
+    EncodeArea area;
+    area.newline_moves_down = feeds;
+    for (size_t i = 0; i < frames.size(); ++i) {
+      const ConsoleFrame* previous = i % 40 == 0 ? nullptr : &frames[i - 1];
+      const size_t n = encoder.encode(previous, frames[i], area, bytes.data());
+      ASSERT_LE(n, bytes.size());
+      screen.write(bytes.data(), n);
+      const std::string diff = difference_from_frame(screen, frames[i]);
+      ASSERT_EQ(diff, "") << "frame " << i << (feeds ? " (line feeds)" : "");
+    }
+  }
+}
+
+// The worst a frame can ask of the buffer: every cell a new 24-bit
+// foreground and background and a 3-byte glyph, alternating so that no two
+// cells share a colour.
+TEST(EncoderScreens, TheBufferHoldsAFrameOfEvery24BitColourChanging) {
+  ConsoleFrame f{};
+  f.add_plane();
+  for (int n = 0; n < f.cells(); ++n) {
+    f.glyphs[n] = 0xDB;  // a 3-byte glyph in UTF-8
+    f.plane[n] = {rgb_color(n % 2 ? 0xFFFFFF : 0xFEFEFE), rgb_color(n % 3 ? 0xFDFDFD : 0xFCFCFC)};
+  }
+  std::vector<char> bytes(encode_buffer_size(kShowSize, true));
+  AnsiEncoder encoder;
+  const size_t n = encoder.encode(nullptr, f, EncodeArea{}, bytes.data());
+  EXPECT_LE(n, bytes.size());
+  VirtualTerminal screen(kShowSize.columns, kShowSize.rows);
+  screen.write(bytes.data(), n);
+  EXPECT_EQ(difference_from_frame(screen, f), "");
+}
+
+// Only what shows is written: cells whose plane colours changed, and nothing
+// for a blank whose plane foreground changed or for a plane that holds no
+// colour at all (that frame's bytes are those of the same frame without it).
+TEST(EncoderScreens, OnlyTheCellsWhosePlaneColoursChangedAreWritten) {
+  std::mt19937 random(5);
+  ConsoleFrame before{};
+  before.add_plane();
+  for (int n = 0; n < before.cells(); ++n) {
+    before.glyphs[n] = kUpperHalfBlock;
+    before.plane[n] = {rgb_color(random() & 0xFFFFFF), rgb_color(random() & 0xFFFFFF)};
+  }
+  VirtualTerminal screen(kShowSize.columns, kShowSize.rows);
+  screen.write(kStartScreen);
+  AnsiEncoder encoder;
+  std::vector<char> bytes(encode_buffer_size(kShowSize, true));
+  screen.write(bytes.data(), encoder.encode(nullptr, before, EncodeArea{}, bytes.data()));
+  // Every 13th cell changes one of its colours, 256-colour or 24-bit.
+  ConsoleFrame after = before;
+  const auto changed = [](int n) { return n % 13 == 0; };
+  for (int n = 0; n < after.cells(); ++n) {
+    if (!changed(n)) continue;
+    if (n % 2)
+      after.plane[n].foreground = indexed_color(16 + n % 200);
+    else
+      after.plane[n].background = rgb_color(static_cast<uint32_t>(n) * 2654435761u & 0xFFFFFF);
+  }
+  // Behind the encoder's back, every other cell now shows a mark; a cell the
+  // encoder writes loses it.
+  for (int n = 0; n < after.cells(); ++n) {
+    if (changed(n)) continue;
+    screen.write("\033[0m\033[" + std::to_string(n / kShowSize.columns + 1) + ";" +
+                 std::to_string(n % kShowSize.columns + 1) + "H#");
+  }
+  screen.write(bytes.data(), encoder.encode(&before, after, EncodeArea{}, bytes.data()));
+  for (int n = 0; n < after.cells(); ++n) {
+    const ScreenCell c = screen.cell(n % kShowSize.columns, n / kShowSize.columns);
+    if (changed(n)) {
+      EXPECT_EQ(c.fg, shown_color(after, n, false)) << "cell " << n;
+      EXPECT_EQ(c.bg, shown_color(after, n, true)) << "cell " << n;
+    } else {
+      ASSERT_EQ(c.ch, U'#') << "cell " << n << " was written";
+    }
+  }
+
+  ConsoleFrame blank_fg = after;
+  for (int n = 0; n < blank_fg.cells(); n += 7) blank_fg.glyphs[n] = ' ';
+  ConsoleFrame blank_fg_changed = blank_fg;
+  for (int n = 0; n < blank_fg.cells(); n += 7) blank_fg_changed.plane[n].foreground = rgb_color(1);
+  EXPECT_EQ(encoder.encode(&blank_fg, blank_fg_changed, EncodeArea{}, bytes.data()), 0u);
+  EXPECT_EQ(encoder.encode(&after, after, EncodeArea{}, bytes.data()), 0u);
+
+  // A plane of no colours: the bytes of the show's own frames.
+  const std::vector<ConsoleFrame> show = record_show_frames(3.0);
+  std::vector<char> with_plane(encode_buffer_size(kShowSize, true));
+  for (size_t i = 1; i < show.size(); ++i) {
+    ConsoleFrame a = show[i - 1], b = show[i];
+    a.add_plane();
+    b.add_plane();
+    const size_t n = encoder.encode(&show[i - 1], show[i], EncodeArea{}, bytes.data());
+    ASSERT_EQ(encoder.encode(&a, b, EncodeArea{}, with_plane.data()), n) << "frame " << i;
+    ASSERT_EQ(std::string(bytes.data(), n), std::string(with_plane.data(), n)) << "frame " << i;
+  }
+}
+
+// The viewer at 256 and 24-bit colour: each cell of its frames shows the
+// palette's own colours on the screen, the upper picture row in the
+// foreground of a half block and the lower in its background (one row a cell
+// without half blocks), and the attributes keep the nearest of the 16; at 16
+// colours the frame has no plane.
+TEST(EncoderScreens, TheViewersPaletteShowsInTheTerminalsOwnColours) {
+  constexpr FrameSize kSize{40, 12};
+  std::vector<float> spectrum(kSpectrumBands, 0.0f);
+  for (int b = 0; b < kSpectrumBands; ++b) spectrum[b] = 0.4f / (1.0f + b % 37);
+  for (const ColorDepth depth : {ColorDepth::k16, ColorDepth::k256, ColorDepth::k24Bit}) {
+    for (const bool half_blocks : {true, false}) {
+      ViewerSettings settings;
+      settings.palette = PaletteName::kEmber;
+      settings.colors = depth;
+      settings.status_line = true;
+      settings.name = "tone";
+      Viewer viewer(settings);
+      const Palette palette(PaletteName::kEmber, depth);
+      VirtualTerminal screen(kSize.columns, kSize.rows);
+      screen.write(kStartScreen);
+      AnsiEncoder encoder;
+      std::vector<char> bytes(encode_buffer_size(kSize, true));
+      const EncodeArea area = whole_screen(kSize);
+      ConsoleFrame last{kSize};
+      int lit = 0;
+      for (int i = 0; i < 30; ++i) {
+        const ConsoleFrame& f =
+            viewer.draw(ScreenInfo{kSize, half_blocks}, spectrum.data(), 0.02 * (i + 1));
+        EXPECT_EQ(f.has_plane(), depth != ColorDepth::k16);
+        screen.write(bytes.data(),
+                     encoder.encode(i == 0 ? nullptr : &last, f, area, bytes.data()));
+        ASSERT_EQ(difference_from_frame(screen, f), "") << "frame " << i;
+        last = f;
+      }
+      if (depth == ColorDepth::k16) continue;
+      for (int n = 0; n < last.cells() - kSize.columns; ++n) {  // above the status line
+        const PlaneColors c = last.plane[n];
+        if (c.background == kNoPlaneColor) continue;  // no column there yet
+        ++lit;
+        const auto palette_color = [](uint32_t plane) { return plane & 0xFF'FFFF; };
+        const Rgb bg = palette.rgb(palette_color(c.background));
+        EXPECT_EQ(last.attributes[n] >> 4, nearest_console_color(bg.r / 255.0f, bg.g / 255.0f,
+                                                                 bg.b / 255.0f));
+        EXPECT_EQ(depth == ColorDepth::k256 ? is_indexed_color(c.background)
+                                            : is_rgb_color(c.background),
+                  true);
+        if (!half_blocks) {
+          EXPECT_EQ(c.foreground, kNoPlaneColor);
+        }
+        if (c.foreground != kNoPlaneColor) {
+          EXPECT_EQ(last.glyphs[n], kUpperHalfBlock);
+        }
+      }
+      EXPECT_GT(lit, 30 * (kSize.rows - 1) / 2) << static_cast<int>(depth) << half_blocks;
+    }
+  }
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ int64_t now_ms() {
 int color_index(const VTermColor& c, bool foreground) {
   if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
   if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
-  return -2;
+  return 0x0200'0000 | c.rgb.red << 16 | c.rgb.green << 8 | c.rgb.blue;
 }
 
 // A cell as the user sees it: reverse video swaps its colours.

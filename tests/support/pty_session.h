@@ -15,7 +15,9 @@ struct VTermScreen;
 // A cell as it shows: under reverse video its colours are already swapped.
 struct ScreenCell {
   char32_t ch;
-  int fg, bg;  // ANSI colour index 0..15, or -1 for the terminal's default
+  // ANSI colour index 0..15 (0..255 with the 256 colours), -1 for the
+  // terminal's default, or 0x02RRGGBB for a 24-bit colour.
+  int fg, bg;
   // Reverse video of two equal colours, which rxvt-unicode shows in its own
   // foreground and background instead of the colour.
   bool reverse_of_equal_colours = false;
