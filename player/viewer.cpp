@@ -153,8 +153,7 @@ const ConsoleFrame& Viewer::draw(const ScreenInfo& screen, const float* spectrum
     const size_t first = static_cast<size_t>(slot) * static_cast<size_t>(rows);
     const uint32_t* c = &colors_[first];
     for (int y = 0; y < cell_rows; ++y) {
-      // The picture rows the cell shows: upper in the foreground, lower in
-      // the background.
+      // The picture rows the cell shows (two where half blocks pair them).
       const int upper = screen_.half_blocks ? 2 * y : y;
       const int lower = screen_.half_blocks ? 2 * y + 1 : y;
       PairedCell cell{kBlankGlyph, 0, 0};
@@ -171,8 +170,12 @@ const ConsoleFrame& Viewer::draw(const ScreenInfo& screen, const float* spectrum
         frame_.plane[at] = shown ? PlaneColors{ink ? plane_color(cell.foreground) : kNoPlaneColor,
                                                plane_color(cell.background)}
                                  : PlaneColors{};
-        cell.foreground = ink ? console_colors_[first + static_cast<size_t>(upper)] : 0;
-        cell.background = shown ? console_colors_[first + static_cast<size_t>(lower)] : 0;
+        // The lower half block carries the lower row over the upper one.
+        const bool lower_ink = cell.glyph == kLowerHalfBlock;
+        const size_t ink_row = first + static_cast<size_t>(lower_ink ? lower : upper);
+        const size_t ground_row = first + static_cast<size_t>(lower_ink ? upper : lower);
+        cell.foreground = ink ? console_colors_[ink_row] : 0;
+        cell.background = shown ? console_colors_[ground_row] : 0;
       }
       frame_.attributes[at] =
           static_cast<uint16_t>((cell.foreground & 0xFu) | (cell.background & 0xFu) << 4);
