@@ -1,5 +1,6 @@
 #include "player/run_player.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,9 +100,16 @@ bool opens_at_once(const char* path) {
   if (std::strcmp(path, "-") == 0)
     return ::fstat(STDIN_FILENO, &st) != 0 || ::isatty(STDIN_FILENO) ||
            !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode));
-  // A name that cannot be looked at cannot be opened either: said at once.
-  return ::stat(path, &st) != 0 ||
-         !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode));
+  // A name that cannot be looked at cannot be opened either: said at once;
+  // so is a terminal, which is refused as a sound.
+  if (::stat(path, &st) != 0) return true;
+  if (S_ISCHR(st.st_mode)) {
+    const int fd = ::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const bool terminal = fd >= 0 && ::isatty(fd);
+    if (fd >= 0) ::close(fd);
+    return terminal;
+  }
+  return !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
 }
 
 namespace {
