@@ -122,7 +122,8 @@ const ConsoleFrame& Viewer::draw(const ScreenInfo& screen, const float* samples,
     const size_t levels = static_cast<size_t>(analysis_.levels());
     now_.resize(levels);
     if (samples != nullptr) {
-      analysis_.analyse(samples, now_.data());
+      // What the scale may read, at any size (a resize may need more).
+      analysis_.analyse(samples, now_.data(), WindowedSpectra::windows_for(settings_.range.scale));
     } else {
       std::fill(now_.begin(), now_.end(), kSilentDb);
     }

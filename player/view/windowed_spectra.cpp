@@ -14,13 +14,16 @@ WindowedSpectra::WindowedSpectra(double sample_rate) : sample_rate_(sample_rate)
                : std::min(all, static_cast<int>(kLongWindowsUpToHz / (sample_rate / kSizes[w])) + 2);
     offsets_[w + 1] = offsets_[w] + kept;
   }
-  bin_db_.resize(static_cast<size_t>(analyses_.back()->bins()));
 }
 
-void WindowedSpectra::analyse(const float* samples, float* levels) {
-  for (size_t w = 0; w < kSizes.size(); ++w) {
-    analyses_[w]->analyse(samples + (kLongest - kSizes[w]), bin_db_.data());
-    std::copy_n(bin_db_.begin(), bins(static_cast<int>(w)), levels + offset(static_cast<int>(w)));
+void WindowedSpectra::analyse(const float* samples, float* levels, int windows) {
+  for (int w = 0; w < static_cast<int>(kSizes.size()); ++w) {
+    if (w < windows) {
+      analyses_[static_cast<size_t>(w)]->analyse(samples + (kLongest - kSizes[w]),
+                                                 levels + offset(w), bins(w));
+    } else {
+      std::fill_n(levels + offset(w), bins(w), kSilentDb);
+    }
   }
 }
 
@@ -31,13 +34,13 @@ WindowedAxis::WindowedAxis(const FrequencyRange& range, int rows, const Windowed
     axes_.emplace_back(range, rows, spectra.bin_hz(w), spectra.bins(w));
     offsets_.push_back(spectra.offset(w));
   }
-  if (range.scale == FrequencyScale::kLinear) return;
+  const int most = WindowedSpectra::windows_for(range.scale);
   const FrequencyAxis& axis = axes_.front();
   for (int r = 0; r < rows; ++r) {
     const double width = axis.row_high_hz(r) - axis.row_low_hz(r);
     if (axis.row_high_hz(r) > WindowedSpectra::kLongWindowsUpToHz) continue;
     int w = 0;
-    while (w + 1 < windows && 2.0 * spectra.bin_hz(w) > width) ++w;
+    while (w + 1 < most && 2.0 * spectra.bin_hz(w) > width) ++w;
     window_[static_cast<size_t>(r)] = w;
   }
 }

@@ -1,11 +1,12 @@
 // The spectrum of one viewer column through windows of several lengths, and
 // the picture rows made from it. One window of 1024 samples (23 ms at
 // 44100 Hz) has bins 43 Hz apart: on a pitch scale the rows of the low notes
-// are narrower than that, so a low note spread over several rows. Each row
-// of a pitch scale (log, mel) now reads the shortest window that gives it at
-// least two bins, up to 8192 samples (186 ms, bins 5.4 Hz apart): the low
-// notes sharp in pitch, the high ones sharp in time. A linear scale keeps
-// 1024 samples on every row, so that a text's strokes stay sharp in time.
+// are narrower than that, so a low note spread over several rows, and a
+// text's steady strokes were three to five rows thick. Each row now reads
+// the shortest window that gives it at least two bins: on a pitch scale (log,
+// mel) up to 8192 samples (186 ms, bins 5.4 Hz apart), the low notes sharp in
+// pitch and the high ones sharp in time; on a linear scale up to 2048 (46 ms,
+// two columns at 50 a second), so that a text's strokes stay sharp in time.
 #pragma once
 
 #include <array>
@@ -19,11 +20,21 @@ class WindowedSpectra {
  public:
   static constexpr std::array<int, 4> kSizes{1024, 2048, 4096, 8192};
   static constexpr int kLongest = 8192;
+  static constexpr int kLongestLinear = 2048;  // what a linear scale reads at most
   // The longer windows' bins are kept up to here: above it a row narrower
   // than two 1024-sample bins would take a pitch scale of hundreds of rows.
   static constexpr double kLongWindowsUpToHz = 4000.0;
 
   explicit WindowedSpectra(double sample_rate);  // plans the FFTs once
+
+  // How many of the windows, shortest first, rows of a scale may read.
+  static constexpr int windows_for(FrequencyScale scale) {
+    int n = 1;
+    while (scale == FrequencyScale::kLinear ? kSizes[n - 1] < kLongestLinear
+                                            : n < static_cast<int>(kSizes.size()))
+      ++n;
+    return n;
+  }
 
   double sample_rate() const { return sample_rate_; }
   // The dB levels of a column: each window's bins, shortest window first.
@@ -33,14 +44,14 @@ class WindowedSpectra {
   double bin_hz(int window) const { return sample_rate_ / kSizes[window]; }
 
   // samples: kLongest samples ending at the column's time. Writes levels()
-  // values, in dB (a full-scale sine reads 0 at its bin).
-  void analyse(const float* samples, float* levels);
+  // values, in dB (a full-scale sine reads 0 at its bin), through the first
+  // `windows` windows (the rest read silent: a linear scale needs one).
+  void analyse(const float* samples, float* levels, int windows = kSizes.size());
 
  private:
   double sample_rate_;
   std::vector<std::unique_ptr<ColumnAnalysis>> analyses_;
   std::array<int, kSizes.size() + 1> offsets_{};
-  std::vector<float> bin_db_;
 };
 
 // A frequency axis over the levels of WindowedSpectra: each row from the

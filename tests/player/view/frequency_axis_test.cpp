@@ -145,7 +145,8 @@ TEST(FrequencyAxis, OptionTextsAreCheckedAndQuotedInMessages) {
 // semitones there, so the two sit a quarter tone either side of the row edge
 // nearest 110 Hz) and at 118 (a 200 x 60 terminal): each lights its own row
 // and few beside it; one 1024-sample window lit a dozen rows within 20 dB of
-// its peak. A linear scale and the high rows keep the 1024-sample window.
+// its peak. The high rows keep the 1024-sample window; a linear scale reads
+// at most 2048 samples.
 TEST(WindowedSpectra, LowTonesASemitoneApartLandOnRowsOfTheirOwn) {
   WindowedSpectra spectra(44100.0);
   std::vector<float> levels(static_cast<size_t>(spectra.levels()));
@@ -173,9 +174,13 @@ TEST(WindowedSpectra, LowTonesASemitoneApartLandOnRowsOfTheirOwn) {
       EXPECT_EQ(axis.window_of_row(0), 0) << "16 kHz";
     }
   }
-  WindowedAxis linear({0.5 * 44100 / 1024, 50.5 * 44100 / 1024, FrequencyScale::kLinear}, 118,
-                      spectra);
-  for (int r = 0; r < linear.rows(); ++r) EXPECT_EQ(linear.window_of_row(r), 0) << r;
+  // The piece's band: 46 rows of 47 Hz read 2048 samples (two bins of 21.5
+  // Hz a row), 118 rows of 18 Hz no more than that.
+  for (const int rows : {46, 118}) {
+    WindowedAxis linear({0.5 * 44100 / 1024, 50.5 * 44100 / 1024, FrequencyScale::kLinear}, rows,
+                        spectra);
+    for (int r = 0; r < linear.rows(); ++r) EXPECT_EQ(linear.window_of_row(r), 1) << r;
+  }
 }
 
 }  // namespace
