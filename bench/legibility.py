@@ -4,20 +4,24 @@
 Runs `player plumatide.WAV` (the file, default options) in a tmux pane of the
 given size, captures the pane every 0.5 s while the text scrolls through,
 stitches the columns that scrolled in between captures into one long picture,
-reads it with tesseract and prints the score: 1 - the character error rate
-(edit distance / the sentence's length) of what tesseract read against the
-sentence, case kept, runs of white space as one space, the sentence's two
-symbols that are no letters (a middle dot and a pen) left out of it. It also
-says how much of the pane the picture fills: the first and last picture
-row and column that ever lit.
+reads it with tesseract in six renderings (two measures of how light a colour
+shows, three sizes) and prints the score, the median of theirs. A score is
+1 - the character error rate (edit distance / the sentence's length) of what
+tesseract read against the sentence, case kept, runs of white space as one
+space, the sentence's two symbols that are no letters (a middle dot and a
+pen) left out of it. It also says how much of the pane the picture fills:
+the first and last picture row and column that ever lit.
 
-Usage: bench/legibility.py PLAYER SYNTH [COLUMNSxROWS] [--keep DIR]
+Usage: bench/legibility.py PLAYER SYNTH [COLUMNSxROWS] [--keep DIR] [-- OPTION...]
   (default 80x24; --keep writes the captures, the stitched picture and what
-  tesseract read into DIR). Sound goes to SDL's dummy driver.
+  tesseract read into DIR; what follows -- goes to the player before the
+  file's name). Sound goes to SDL's dummy driver.
 """
 import os
 import re
+import shlex
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -117,26 +121,51 @@ def stitched(captures):
     return whole
 
 
-def image_of(columns, scale=4):
-    """Black on white: a cell colour's brightness, inverted."""
+# How light a cell colour shows on black: Rec. 601 luma, and the brightest
+# channel (which counts the blue and red stripes of the show's look as the
+# eye on a dark screen does more than luma).
+LIGHTNESS = {
+    "luma": lambda r, g, b: 0.299 * r + 0.587 * g + 0.114 * b,
+    "brightest": lambda r, g, b: max(r, g, b),
+}
+SCALES = (3, 4, 6)  # pixels a picture row and column
+
+
+def image_of(columns, lightness, scale):
+    """Black on white: a cell colour's lightness, inverted, each picture row
+    and column `scale` pixels."""
     height = len(columns[0]) if columns else 0
-    luma = [255 - int(0.299 * r + 0.587 * g + 0.114 * b) for r, g, b in PALETTE]
+    ink = [255 - int(lightness(r, g, b)) for r, g, b in PALETTE]
     img = Image.new("L", (len(columns), height), 255)
-    img.putdata([luma[c[y] % 16] for y in range(height) for c in columns])
+    img.putdata([ink[c[y] % 16] for y in range(height) for c in columns])
     img = img.resize((img.width * scale, img.height * scale), Image.NEAREST)
     framed = Image.new("L", (img.width + 80, img.height + 80), 255)
     framed.paste(img, (40, 40))
     return framed
 
 
-def run(player, synth, columns, rows, keep):
+def reads(columns, work):
+    """What tesseract reads in each rendering of the stitched columns, by
+    rendering's name. One read of one rendering varies by up to 0.08 in score
+    with a column more or less: the median of six steadies the measure."""
+    out = {}
+    for name, lightness in LIGHTNESS.items():
+        for scale in SCALES:
+            path = os.path.join(work, f"stitched-{name}-{scale}.png")
+            image_of(columns, lightness, scale).save(path)
+            out[f"{name} x{scale}"] = subprocess.run(
+                ["tesseract", path, "-", "--psm", "7"], capture_output=True, text=True).stdout
+    return out
+
+
+def run(player, synth, columns, rows, keep, options):
     work = tempfile.mkdtemp(prefix="legibility-")
     socket = f"plumatide-ocr-{os.getpid()}"
     tmux = ["tmux", "-u", "-L", socket]
     try:
         subprocess.run([synth], cwd=work, check=True, stdout=subprocess.DEVNULL)
         command = (f"exec env SDL_AUDIODRIVER=dummy LANG=C.UTF-8 LC_ALL=C.UTF-8 "
-                   f"'{player}' plumatide.WAV")
+                   f"{shlex.quote(player)} {' '.join(shlex.quote(o) for o in options)} plumatide.WAV")
         subprocess.run(tmux + ["new-session", "-d", "-x", str(columns), "-y", str(rows), "-c",
                                work, command], check=True)
         subprocess.run(tmux + ["set", "-g", "remain-on-exit", "off"], check=False)
@@ -161,28 +190,31 @@ def run(player, synth, columns, rows, keep):
         picture_height = max((len(c[0]) for _, c in captures if c), default=0)
         captures = [(t, c) for t, c in captures if c and len(c[0]) == picture_height]
         whole = stitched(captures)
-        img = image_of(whole)
-        out = os.path.join(work, "stitched.png")
-        img.save(out)
-        read = subprocess.run(["tesseract", out, "-", "--psm", "7"], capture_output=True,
-                              text=True).stdout
+        read = reads(whole, work)
         if keep:
             os.makedirs(keep, exist_ok=True)
-            shutil.copy(out, keep)
+            for name in os.listdir(work):
+                if name.endswith(".png"):
+                    shutil.copy(os.path.join(work, name), keep)
             for i, text in enumerate(texts):
                 with open(os.path.join(keep, f"capture-{i:03d}.txt"), "w") as f:
                     f.write(text)
             with open(os.path.join(keep, "read.txt"), "w") as f:
-                f.write(read)
+                f.writelines(f"{k}: {normalised(v)}\n" for k, v in read.items())
         print(f"{columns}x{rows}: {len(captures)} captures, {len(whole)} columns stitched "
               f"({len(whole) / COLUMNS_PER_SECOND:.1f} s of sound)")
         print(f"picture: {picture_height} rows; lit at some time: columns "
               f"{min(lit_columns, default=-1)} to {max(lit_columns, default=-1)} of 0 to {columns - 1}, "
               f"rows {min(lit_rows, default=-1)} to {max(lit_rows, default=-1)} of 0 to "
               f"{picture_height - 1} ({len(lit_rows)} rows)")
-        print(f"read:     {normalised(read)}")
+        scores = {k: score(v) for k, v in read.items()}
+        ranked = sorted(scores, key=scores.get)
         print(f"sentence: {reference()}")
-        print(f"score (1 - character error rate): {score(read):.3f}")
+        for k in ranked:
+            print(f"  {scores[k]:.3f} {k:>14}: {normalised(read[k])}")
+        median = statistics.median(scores.values())
+        print(f"score (1 - character error rate, the median of {len(scores)} renderings): "
+              f"{median:.3f} (from {scores[ranked[0]]:.3f} to {scores[ranked[-1]]:.3f})")
     finally:
         subprocess.run(tmux + ["kill-server"], stderr=subprocess.DEVNULL)
         shutil.rmtree(work, ignore_errors=True)
@@ -190,6 +222,10 @@ def run(player, synth, columns, rows, keep):
 
 def main():
     args = sys.argv[1:]
+    options = []
+    if "--" in args:
+        i = args.index("--")
+        args, options = args[:i], args[i + 1:]
     keep = None
     if "--keep" in args:
         i = args.index("--keep")
@@ -200,7 +236,7 @@ def main():
         return 2
     size = args[2] if len(args) == 3 else "80x24"
     columns, rows = (int(v) for v in size.split("x"))
-    run(os.path.abspath(args[0]), os.path.abspath(args[1]), columns, rows, keep)
+    run(os.path.abspath(args[0]), os.path.abspath(args[1]), columns, rows, keep, options)
     return 0
 
 
