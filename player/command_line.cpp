@@ -1,6 +1,7 @@
 // player's command line: the sound to show, --help and --version.
 #include <getopt.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/command_line.h"
@@ -202,6 +203,8 @@ bool viewer_settings(const ShowSound& sound, const PlayerView& view, ViewerSetti
   double seconds = 0.0;
   if (!sound.capture && std::strcmp(sound.path, "-") != 0)
     read_sound_facts(sound.path, facts, seconds);
+  // What is shown is what plays, at 44100 Hz, whatever the file's own rate.
+  facts.sample_rate = std::min(facts.sample_rate, 44100);
   if (!shown_range(view.options, facts, settings.range, why)) return false;
   settings.level = view.options.level;
   settings.palette = view.options.palette.value_or(PaletteName::kShow);

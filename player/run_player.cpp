@@ -1,5 +1,6 @@
 #include "player/run_player.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/quote.h"
 
@@ -99,9 +101,16 @@ bool opens_at_once(const char* path) {
   if (std::strcmp(path, "-") == 0)
     return ::fstat(STDIN_FILENO, &st) != 0 || ::isatty(STDIN_FILENO) ||
            !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode));
-  // A name that cannot be looked at cannot be opened either: said at once.
-  return ::stat(path, &st) != 0 ||
-         !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode));
+  // A name that cannot be looked at cannot be opened either: said at once;
+  // so is a terminal, which is refused as a sound.
+  if (::stat(path, &st) != 0) return true;
+  if (S_ISCHR(st.st_mode)) {
+    const int fd = ::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const bool terminal = fd >= 0 && ::isatty(fd);
+    if (fd >= 0) ::close(fd);
+    return terminal;
+  }
+  return !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
 }
 
 namespace {
@@ -185,6 +194,10 @@ int run_player(ConsoleDevice& console, AudioEngine& audio, Clock& clock, const S
     // the sound's own time where the sound knows it (a file), which a seek
     // moves.
     const bool knows_time = audio.length_seconds(stream) > 0.0;
+    // The viewer analyses the latest samples itself, in windows longer than
+    // the spectrum's where its rows need them.
+    static_assert(WindowedSpectra::kLongest <= kMostRecentSamples);
+    std::vector<float> samples(WindowedSpectra::kLongest);
     bool escaped = false, paused = false, help = false;
     double paused_at = 0.0, paused_for = 0.0;
     do {
@@ -206,7 +219,9 @@ int run_player(ConsoleDevice& console, AudioEngine& audio, Clock& clock, const S
       }
       const double shown = (paused ? paused_at : now) - paused_for;
       viewer.set_status(knows_time ? audio.played_seconds(stream) : -1.0, paused, help);
-      escaped = console.present(viewer.draw(console.screen(), audio.spectrum(), shown));
+      const bool sounding = audio.recent_samples(samples.data(), WindowedSpectra::kLongest);
+      escaped = console.present(
+          viewer.draw(console.screen(), sounding ? samples.data() : nullptr, shown));
     } while (!escaped && !audio.ended(stream));
     if (escaped) {
       audio.set_analysis(false);

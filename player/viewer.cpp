@@ -5,14 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/wav_format.h"
-#include "player/sound/audio_engine.h"
 #include "player/view/half_blocks.h"
 
 namespace {
 
-// The audio engine's bands.
-constexpr double kBinHz = static_cast<double>(kSampleRate) / (2 * kSpectrumBands);
 constexpr uint16_t kStatusAttribute = 0x70;  // black on light grey
 
 std::string clock_text(double seconds) {
@@ -52,14 +48,15 @@ std::string Viewer::status_text(double t) const {
 void Viewer::lay_out(const ScreenInfo& screen) {
   const int old_columns = columns_;
   const int old_newest = newest_;
-  std::vector<float> old_spectra = std::move(spectra_);
+  std::vector<float> old_levels = std::move(levels_);
   std::vector<double> old_entered = std::move(entered_);
   screen_ = screen;
   frame_ = ConsoleFrame(screen.size);
   columns_ = 0;
   newest_ = -1;
   painter_.reset();
-  spectra_.clear();
+  axis_.reset();
+  levels_.clear();
   entered_.clear();
   colors_.clear();
   console_colors_.clear();
@@ -69,11 +66,13 @@ void Viewer::lay_out(const ScreenInfo& screen) {
   const int cell_rows = size.rows - (settings_.status_line ? 1 : 0);
   const int rows = ::picture_rows(cell_rows, screen.half_blocks);
   columns_ = size.columns;
-  painter_ =
-      std::make_unique<ColumnPainter>(FrequencyAxis(settings_.range, rows, kBinHz, kSpectrumBands),
-                                      settings_.level, Palette(settings_.palette, settings_.colors));
+  axis_ = std::make_unique<WindowedAxis>(settings_.range, rows, analysis_);
+  painter_ = std::make_unique<ColumnPainter>(axis_->axis(), settings_.level,
+                                             Palette(settings_.palette, settings_.colors));
   values_.resize(static_cast<size_t>(rows));
-  spectra_.assign(static_cast<size_t>(columns_) * kSpectrumBands, 0.0f);
+  row_db_.resize(static_cast<size_t>(rows));
+  const size_t levels = static_cast<size_t>(analysis_.levels());
+  levels_.assign(static_cast<size_t>(columns_) * levels, kSilentDb);
   entered_.assign(static_cast<size_t>(columns_), -1.0);
   colors_.assign(static_cast<size_t>(columns_) * rows, 0u);
   if (painter_->palette().depth() != ColorDepth::k16) {
@@ -91,8 +90,8 @@ void Viewer::lay_out(const ScreenInfo& screen) {
   for (int k = keep - 1; k >= 0; --k) {
     const int from = ((old_newest - k) % old_columns + old_columns) % old_columns;
     const int to = keep - 1 - k;
-    std::copy_n(&old_spectra[static_cast<size_t>(from) * kSpectrumBands], kSpectrumBands,
-                &spectra_[static_cast<size_t>(to) * kSpectrumBands]);
+    std::copy_n(&old_levels[static_cast<size_t>(from) * levels], levels,
+                &levels_[static_cast<size_t>(to) * levels]);
     entered_[static_cast<size_t>(to)] = old_entered[static_cast<size_t>(from)];
     paint(to);
     newest_ = to;
@@ -101,8 +100,10 @@ void Viewer::lay_out(const ScreenInfo& screen) {
 
 void Viewer::paint(int slot) {
   const size_t rows = static_cast<size_t>(picture_rows());
-  painter_->values_from_magnitudes(&spectra_[static_cast<size_t>(slot) * kSpectrumBands],
-                                   1.0 / settings_.columns_per_second, values_.data());
+  const size_t levels = static_cast<size_t>(analysis_.levels());
+  axis_->map(&levels_[static_cast<size_t>(slot) * levels], row_db_.data());
+  painter_->values_from_row_db(row_db_.data(), 1.0 / settings_.columns_per_second,
+                               values_.data());
   uint32_t* colors = &colors_[static_cast<size_t>(slot) * rows];
   painter_->colors(values_.data(), entered_[static_cast<size_t>(slot)], colors);
   if (console_colors_.empty()) return;
@@ -114,7 +115,7 @@ void Viewer::paint(int slot) {
   }
 }
 
-const ConsoleFrame& Viewer::draw(const ScreenInfo& screen, const float* spectrum, double t) {
+const ConsoleFrame& Viewer::draw(const ScreenInfo& screen, const float* samples, double t) {
   if (!(screen.size == screen_.size) || screen.half_blocks != screen_.half_blocks) lay_out(screen);
   const int width = frame_.columns();
   if (columns_ == 0) {  // too small for a picture
@@ -134,9 +135,17 @@ const ConsoleFrame& Viewer::draw(const ScreenInfo& screen, const float* spectrum
   if (std::isfinite(steps) && steps > static_cast<double>(last_step_)) {
     const int64_t step = static_cast<int64_t>(steps);
     const int64_t due = std::min<int64_t>(step - last_step_, columns_);
+    const size_t levels = static_cast<size_t>(analysis_.levels());
+    now_.resize(levels);
+    if (samples != nullptr) {
+      // What the scale may read, at any size (a resize may need more).
+      analysis_.analyse(samples, now_.data(), WindowedSpectra::windows_for(settings_.range.scale));
+    } else {
+      std::fill(now_.begin(), now_.end(), kSilentDb);
+    }
     for (int64_t k = due - 1; k >= 0; --k) {
       const int slot = (newest_ + 1) % columns_;
-      std::copy_n(spectrum, kSpectrumBands, &spectra_[static_cast<size_t>(slot) * kSpectrumBands]);
+      std::copy_n(now_.begin(), levels, &levels_[static_cast<size_t>(slot) * levels]);
       entered_[static_cast<size_t>(slot)] =
           static_cast<double>(step - k) / settings_.columns_per_second;
       paint(slot);

@@ -15,6 +15,7 @@
 #include "player/view/frequency_axis.h"
 #include "player/view/level.h"
 #include "player/view/palette.h"
+#include "player/view/windowed_spectra.h"
 
 // The smallest screen that shows a picture; a smaller one shows a notice.
 inline constexpr FrameSize kSmallestViewerScreen{20, 8};
@@ -39,8 +40,10 @@ class Viewer {
 
   // The frame for screen at t seconds into the sound: the columns due since
   // the last call (at most a screen's width) enter at the right edge with
-  // spectrum (kSpectrumBands magnitudes, as the audio engine gives them).
-  const ConsoleFrame& draw(const ScreenInfo& screen, const float* spectrum, double t);
+  // the spectrum of samples (WindowedSpectra::kLongest samples at 44100 Hz
+  // up to where the sound stands, as the audio engine gives them; null for
+  // silence).
+  const ConsoleFrame& draw(const ScreenInfo& screen, const float* samples, double t);
 
   // The status line's text for t seconds in.
   std::string status_text(double t) const;
@@ -64,7 +67,11 @@ class Viewer {
   ScreenInfo screen_{{0, 0}, false};
   ConsoleFrame frame_{FrameSize{0, 0}};
   int columns_ = 0;               // picture columns: the screen's width
-  std::vector<float> spectra_;    // the newest columns' spectra, a ring of columns_
+  WindowedSpectra analysis_{44100.0};
+  std::unique_ptr<WindowedAxis> axis_;
+  std::vector<float> levels_;     // the newest columns' spectra, a ring of columns_
+  std::vector<float> now_;        // the spectrum of the samples drawn with, as levels
+  std::vector<float> row_db_;
   std::vector<double> entered_;   // the time each entered, -1 for none yet
   std::vector<uint32_t> colors_;  // their colours, picture_rows() a column
   // Where the palette has more than the 16 colours: the nearest of the 16 to

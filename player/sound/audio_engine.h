@@ -8,6 +8,9 @@
 struct AudioStream;  // opaque, owned by the engine
 
 inline constexpr int kSpectrumBands = 512;  // band k covers k * 44100 / 1024 Hz; band 0 is DC
+// What recent_samples gives at most: the ring keeps this much and the
+// device's buffers behind what it hands over.
+inline constexpr int kMostRecentSamples = 8192;
 
 // How much of a sound file plays, and so what the file may be.
 enum class SoundLength {
@@ -41,6 +44,15 @@ class AudioEngine {
   // The current spectrum: kSpectrumBands values, lowest band first, always valid
   // (all zero before playback, after the end and while the analysis is off).
   virtual const float* spectrum() = 0;
+  // The count samples (mono, 44100 Hz) up to the position the spectrum is
+  // taken at, zeros before the start and after the end, for an analysis of
+  // one's own (a longer window than the spectrum's); count at most
+  // kMostRecentSamples. False, with out all zeros, where spectrum() would be
+  // all zeros too; an engine that keeps no samples always says false.
+  virtual bool recent_samples(float* out, int count) {
+    for (int n = 0; n < count; ++n) out[n] = 0.0f;
+    return false;
+  }
   // True once the last sample of the sound has been handed to the output.
   virtual bool ended(AudioStream* stream) = 0;
   virtual void close_stream(AudioStream* stream) = 0;

@@ -1,7 +1,7 @@
 // Samples decoded ahead of playback, shared by three threads without a lock:
 // the decoder thread writes them, SDL's audio thread hands them to the
-// device, and the frame loop reads the last 1024 handed over for the
-// spectrum. Positions count samples from the start of the sound.
+// device, and the frame loop reads the last ones handed over (1024 for the
+// spectrum, up to 8192 for the viewer's own analysis). Positions count samples from the start of the sound.
 #pragma once
 
 #include <atomic>

@@ -231,7 +231,7 @@ SoundReader::~SoundReader() = default;
 bool SoundReader::open_file(const char* path, bool streams, std::string& error,
                             const std::function<bool()>& keep_going) {
   // Non-blocking, so that a named pipe cannot hang the open.
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     error = std::strerror(errno);
     return false;
@@ -239,6 +239,13 @@ bool SoundReader::open_file(const char* path, bool streams, std::string& error,
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (!streams && !S_ISREG(st.st_mode))) {
     error = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+    ::close(fd);
+    return false;
+  }
+  // A terminal (/dev/stdin or /dev/tty where the player runs) would hand
+  // over the keys typed at it as sound.
+  if (::isatty(fd)) {
+    error = "it is a terminal; pipe a sound into it";
     ::close(fd);
     return false;
   }

@@ -51,25 +51,36 @@ void SoundEngine::play(AudioStream* stream) {
 // The window of the 1024 samples up to the position handed to the output.
 const float* SoundEngine::spectrum() {
   if (!analyzer_) analyzer_ = std::make_unique<SpectrumAnalyzer>(kSpectrumGain);
-  if (!analysis_ || playing_ == nullptr) return analyzer_->silence();
+  constexpr int kWindow = SpectrumAnalyzer::kWindow;
+  float window[kWindow];
+  if (!recent_samples(window, kWindow)) return analyzer_->silence();
+  return analyzer_->analyse(window, kWindow, kWindow);
+}
+
+bool SoundEngine::recent_samples(float* out, int count) {
+  const auto silence = [&] {
+    std::fill(out, out + count, 0.0f);
+    return false;
+  };
+  if (!analysis_ || playing_ == nullptr || count <= 0 || count > kMostRecentSamples)
+    return silence();
   const SampleRing& ring = playing_->ring;
   const bool finished = ring.finished.load(std::memory_order_acquire);
   const uint64_t written = ring.written.load(std::memory_order_acquire);
   // What is captured shows as it comes; what plays, where the output stands.
   const uint64_t at = playing_->captured ? written : output_.position(ring);
-  constexpr uint64_t kWindow = SpectrumAnalyzer::kWindow;
-  if (finished && at >= written + kWindow) return analyzer_->silence();
-  // The window [at - 1024, at), zeros before the start and after the end.
-  float window[kWindow];
-  for (uint64_t n = 0; n < kWindow; ++n) {
-    const uint64_t i = at + n;  // sample i - kWindow
-    window[n] = i >= kWindow && i - kWindow < written ? ring.at(i - kWindow) : 0.0f;
+  const uint64_t window = static_cast<uint64_t>(count);
+  if (finished && at >= written + window) return silence();
+  // The window [at - count, at), zeros before the start and after the end.
+  for (uint64_t n = 0; n < window; ++n) {
+    const uint64_t i = at + n;  // sample i - count
+    out[n] = i >= window && i - window < written ? ring.at(i - window) : 0.0f;
   }
   // Had the frame loop stood still for seconds in the middle of that copy,
-  // the decoder could have written over it: then there is no spectrum.
+  // the decoder could have written over it: then there is nothing.
   const uint64_t now_written = ring.written.load(std::memory_order_acquire);
-  if (at + SampleRing::kCapacity < now_written + kWindow) return analyzer_->silence();
-  return analyzer_->analyse(window, kWindow, kWindow);
+  if (at + SampleRing::kCapacity < now_written + window) return silence();
+  return true;
 }
 
 bool SoundEngine::ended(AudioStream* stream) {

@@ -23,6 +23,7 @@ class SoundEngine final : public AudioEngine {
   void set_analysis(bool on) override;
   void play(AudioStream* stream) override;
   const float* spectrum() override;
+  bool recent_samples(float* out, int count) override;
   bool ended(AudioStream* stream) override;
   void close_stream(AudioStream* stream) override;
   void close() override;

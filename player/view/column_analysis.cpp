@@ -34,15 +34,16 @@ ColumnAnalysis::ColumnAnalysis(int fft_size)
 
 ColumnAnalysis::~ColumnAnalysis() = default;
 
-void ColumnAnalysis::analyse(const float* window, float* bin_db) {
+void ColumnAnalysis::analyse(const float* window, float* bin_db, int count) {
+  if (count < 0 || count > bins()) count = bins();
   for (int n = 0; n < size_; ++n) in_[n] = window[n] * hann_[n];
   kiss_fftr(plan_->fft, in_.data(), plan_->out.data());
   // A periodic Hann window sums to size / 2, so a sine of amplitude A reads
   // A * size / 4 at its bin: 4 / size makes it read A.
   const float scale = 4.0f / static_cast<float>(size_);
-  for (int k = 0; k < bins(); ++k) {
+  for (int k = 0; k < count; ++k) {
     const float re = plan_->out[k].r, im = plan_->out[k].i;
     magnitude_[k] = std::sqrt(re * re + im * im) * scale;
   }
-  magnitudes_to_db(magnitude_.data(), bins(), bin_db);
+  magnitudes_to_db(magnitude_.data(), count, bin_db);
 }

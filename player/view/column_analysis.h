@@ -19,8 +19,9 @@ class ColumnAnalysis {
   int size() const { return size_; }
   int bins() const { return size_ / 2 + 1; }  // bin 0 at DC
 
-  // window: size() samples ending at the column's time. Writes bins() levels.
-  void analyse(const float* window, float* bin_db);
+  // window: size() samples ending at the column's time. Writes the levels of
+  // the lowest `count` bins (bins() where negative).
+  void analyse(const float* window, float* bin_db, int count = -1);
 
  private:
   struct Plan;

@@ -7,8 +7,12 @@ ColumnPainter::ColumnPainter(const FrequencyAxis& axis, const LevelSettings& lev
 
 void ColumnPainter::values_from_db(const float* bin_db, double step_seconds, float* values) {
   axis_.map(bin_db, row_db_.data());
-  level_.track(row_db_.data(), rows(), step_seconds);
-  level_.values(row_db_.data(), rows(), values);
+  values_from_row_db(row_db_.data(), step_seconds, values);
+}
+
+void ColumnPainter::values_from_row_db(const float* row_db, double step_seconds, float* values) {
+  level_.track(row_db, rows(), step_seconds);
+  level_.values(row_db, rows(), values);
 }
 
 void ColumnPainter::values_from_magnitudes(const float* magnitudes, double step_seconds,

@@ -26,6 +26,9 @@ class ColumnPainter {
   // analysis delivers them).
   void values_from_db(const float* bin_db, double step_seconds, float* values);
   void values_from_magnitudes(const float* magnitudes, double step_seconds, float* values);
+  // The same from the rows' levels in dB, made elsewhere (the viewer's
+  // windows of several lengths).
+  void values_from_row_db(const float* row_db, double step_seconds, float* values);
 
   // The palette's colours of values, for a column that entered at seconds.
   void colors(const float* values, double seconds, uint32_t* colors) const;

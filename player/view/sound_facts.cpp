@@ -52,7 +52,7 @@ bool read_sound_facts(const char* path, SoundFacts& facts, double& seconds) {
 }
 
 bool is_demo_file(const char* path) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return false;
   struct stat st {};
   uint64_t hash = 0xcbf29ce484222325ULL;

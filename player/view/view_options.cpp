@@ -1,5 +1,6 @@
 #include "player/view/view_options.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "player/view/option_text.h"
@@ -23,7 +24,7 @@ bool parse_size(const char* text, int& width, int& height) {
   double w = 0.0, h = 0.0;
   if (x == std::string_view::npos || !parse_number(s.substr(0, x), 1.0, kMostPictureSide, w) ||
       !parse_number(s.substr(x + 1), 1.0, kMostPictureSide, h) || w != static_cast<int>(w) ||
-      h != static_cast<int>(h))
+      h != static_cast<int>(h) || w * h > static_cast<double>(kMostPicturePixels))
     return false;
   width = static_cast<int>(w);
   height = static_cast<int>(h);
@@ -60,7 +61,8 @@ bool take_view_option(int value, const char* text, ViewOptions& o, std::string& 
       return true;
     case kSize:
       if (parse_size(text, o.width, o.height)) return true;
-      why = option_complaint("--size", "WIDTHxHEIGHT in pixels, each 1 to 20000", text);
+      why = option_complaint(
+          "--size", "WIDTHxHEIGHT in pixels, each 1 to 20000, at most 25 million in all", text);
       return false;
     case kRange: {
       double low = 0.0, high = 0.0;
@@ -111,8 +113,9 @@ const char* view_options_help() {
          "How a FILE is shown, in the terminal or as a picture (--png):\n"
          "      --png OUT.png     write the whole sound's spectrogram to OUT.png and\n"
          "                        exit, without the terminal (a column per 1/50 s)\n"
-         "      --size WxH        the picture's size in pixels (default: a column per\n"
-         "                        1/50 s, at most 6000, by 256 rows); with --png\n"
+         "      --size WxH        the picture's size in pixels, at most 25 million\n"
+         "                        (default: a column per 1/50 s, at most 6000, by\n"
+         "                        256 rows); with --png\n"
          "      --range LOW:HIGH  the frequencies shown, in Hz (default: the band synth\n"
          "                        wrote a text in, the piece's 43 Hz to 2.15 kHz, or\n"
          "                        30 Hz to 16 kHz)\n"
@@ -136,5 +139,17 @@ bool shown_range(const ViewOptions& o, const SoundFacts& facts, FrequencyRange& 
     if (!o.low_hz && range.scale == FrequencyScale::kLog && range.low_hz <= 0.0)
       range.low_hz = std::min(30.0, range.high_hz / 2.0);
   }
-  return check_range_for_scale(range, why);
+  if (!check_range_for_scale(range, why)) return false;
+  // A band wholly above what the sound holds would be a black picture.
+  const double highest = facts.sample_rate / 2.0;
+  if (facts.sample_rate > 0 && range.low_hz >= highest) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "--range starts at %g Hz, above all the sound holds (up to %g Hz, half its "
+                  "sample rate)",
+                  range.low_hz, highest);
+    why = text;
+    return false;
+  }
+  return true;
 }

@@ -6,6 +6,7 @@
 
 #include <getopt.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -29,6 +30,9 @@ struct ViewOptions {
 inline constexpr int kDefaultPictureRows = 256;
 inline constexpr int kMostColumns = 6000;  // two minutes at a column per 1/50 s
 inline constexpr int kMostPictureSide = 20000;
+// A picture of more pixels than this is refused: at 20000 x 20000 the export
+// held 5 GB and took a minute and a half.
+inline constexpr int64_t kMostPicturePixels = 25'000'000;
 
 // getopt_long's entries of the viewer's options (values from 2000 up), added
 // to a program's own.
@@ -47,7 +51,7 @@ const char* view_options_help();
 
 // The range a sound is shown in: the defaults for the sound, with what the
 // options set put over them. False with why where the result does not suit
-// its scale.
+// its scale, or lies wholly above the highest frequency the sound holds.
 struct SoundFacts;
 bool shown_range(const ViewOptions& options, const SoundFacts& facts, FrequencyRange& range,
                  std::string& why);

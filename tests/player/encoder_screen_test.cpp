@@ -4,6 +4,7 @@
 // screen, and after every frame the two screens must show the same thing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "player/terminal/ansi_encoder.h"
 #include "player/terminal/cp850.h"
 #include "player/view/half_blocks.h"
+#include "player/view/windowed_spectra.h"
 #include "player/sound/audio_engine.h"
 #include "player/viewer.h"
 #include "support/pty_session.h"
@@ -352,14 +354,19 @@ TEST(EncoderScreens, OnlyTheCellsWhosePlaneColoursChangedAreWritten) {
 }
 
 // The viewer at 256 and 24-bit colour: each cell of its frames shows the
-// palette's own colours on the screen, the upper picture row in the
-// foreground of a half block and the lower in its background (one row a cell
+// palette's own colours on the screen, one picture row in the foreground of a
+// half block and the other in its background (one row a cell
 // without half blocks), and the attributes keep the nearest of the 16; at 16
 // colours the frame has no plane.
 TEST(EncoderScreens, TheViewersPaletteShowsInTheTerminalsOwnColours) {
   constexpr FrameSize kSize{40, 12};
-  std::vector<float> spectrum(kSpectrumBands, 0.0f);
-  for (int b = 0; b < kSpectrumBands; ++b) spectrum[b] = 0.4f / (1.0f + b % 37);
+  // Tones at many levels across the range, so the palette's whole ramp shows.
+  std::vector<float> samples(WindowedSpectra::kLongest, 0.0f);
+  for (int k = 1; k <= 24; ++k) {
+    const double hz = 40.0 * std::pow(2.0, k / 3.0), level = 0.4 / k;
+    for (size_t i = 0; i < samples.size(); ++i)
+      samples[i] += static_cast<float>(level * std::sin(2 * M_PI * hz * i / 44100.0));
+  }
   for (const ColorDepth depth : {ColorDepth::k16, ColorDepth::k256, ColorDepth::k24Bit}) {
     for (const bool half_blocks : {true, false}) {
       ViewerSettings settings;
@@ -378,7 +385,7 @@ TEST(EncoderScreens, TheViewersPaletteShowsInTheTerminalsOwnColours) {
       int lit = 0;
       for (int i = 0; i < 30; ++i) {
         const ConsoleFrame& f =
-            viewer.draw(ScreenInfo{kSize, half_blocks}, spectrum.data(), 0.02 * (i + 1));
+            viewer.draw(ScreenInfo{kSize, half_blocks}, samples.data(), 0.02 * (i + 1));
         EXPECT_EQ(f.has_plane(), depth != ColorDepth::k16);
         screen.write(bytes.data(),
                      encoder.encode(i == 0 ? nullptr : &last, f, area, bytes.data()));
@@ -401,7 +408,7 @@ TEST(EncoderScreens, TheViewersPaletteShowsInTheTerminalsOwnColours) {
           EXPECT_EQ(c.foreground, kNoPlaneColor);
         }
         if (c.foreground != kNoPlaneColor) {
-          EXPECT_EQ(last.glyphs[n], kUpperHalfBlock);
+          EXPECT_TRUE(last.glyphs[n] == kUpperHalfBlock || last.glyphs[n] == kLowerHalfBlock);
         }
       }
       EXPECT_GT(lit, 30 * (kSize.rows - 1) / 2) << static_cast<int>(depth) << half_blocks;

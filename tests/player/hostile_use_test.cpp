@@ -214,4 +214,33 @@ TEST_F(HostileUseTest, NamesCannotDriveTheTerminalAndClosedInputIsSaidSo) {
   }
 }
 
+// What a user may name that the viewer cannot show: one line that says why,
+// exit 1, and the terminal never touched. (The PNG export's own are in
+// PngExport.FailuresSayWhichFileAndWhy.)
+TEST_F(HostileUseTest, WhatCannotBeShownIsOneLineBeforeTheScreen) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Case cases[] = {
+      // A band above what plays was a black window.
+      {{"--range", "23000:30000", "plumatide.WAV"}, "above all the sound holds"},
+      // The terminal itself, named: the keys typed were read as sound once
+      // the screen was taken.
+      {{"/dev/stdin"}, "it is a terminal"},
+      {{"/dev/tty"}, "it is a terminal"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv{PLAYER_PATH};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(c.args[0] + " ... " + c.args.back());
+    PtySession s(argv, show_dir(), 80, 24);
+    const int status = s.wait(5000);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << s.output();
+    EXPECT_NE(s.output().find(c.says), std::string::npos) << s.output();
+    EXPECT_EQ(s.output().find('\033'), std::string::npos) << "the terminal is left alone";
+  }
+}
+
 }  // namespace

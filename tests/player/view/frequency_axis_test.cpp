@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "player/view/column_analysis.h"
+#include "player/view/windowed_spectra.h"
 
 namespace {
 
@@ -136,6 +138,49 @@ TEST(FrequencyAxis, OptionTextsAreCheckedAndQuotedInMessages) {
   EXPECT_FALSE(check_range_for_scale({0.0, 100.0, FrequencyScale::kLog}, why));
   EXPECT_EQ(why, "--scale log needs a --range whose LOW is above 0 Hz");
   EXPECT_TRUE(check_range_for_scale({0.0, 100.0, FrequencyScale::kMel}, why));
+}
+
+// The viewer's windows of several lengths. Two low tones a semitone apart,
+// each alone, at the terminal's 46 rows of a pitch scale (a row is 2.4
+// semitones there, so the two sit a quarter tone either side of the row edge
+// nearest 110 Hz) and at 118 (a 200 x 60 terminal): each lights its own row
+// and few beside it; one 1024-sample window lit a dozen rows within 20 dB of
+// its peak. The high rows keep the 1024-sample window; a linear scale reads
+// at most 2048 samples.
+TEST(WindowedSpectra, LowTonesASemitoneApartLandOnRowsOfTheirOwn) {
+  WindowedSpectra spectra(44100.0);
+  std::vector<float> levels(static_cast<size_t>(spectra.levels()));
+  const double quarter_tone = std::pow(2.0, 1.0 / 24.0);
+  for (const FrequencyScale scale : {FrequencyScale::kLog, FrequencyScale::kMel}) {
+    for (const int rows : {46, 118}) {
+      SCOPED_TRACE(std::string(frequency_scale_text(scale)) + " " + std::to_string(rows));
+      WindowedAxis axis({30.0, 16000.0, scale}, rows, spectra);
+      const FrequencyAxis& a = axis.axis();
+      const double edge = a.row_high_hz(a.row_of(110.0));
+      const double low = edge / quarter_tone, high = edge * quarter_tone;
+      ASSERT_NE(a.row_of(low), a.row_of(high));
+      for (const double hz : {low, high}) {
+        SCOPED_TRACE(hz);
+        const std::vector<float> samples = tone(hz, 44100, WindowedSpectra::kLongest);
+        spectra.analyse(samples.data(), levels.data());
+        std::vector<float> row_db(static_cast<size_t>(rows));
+        axis.map(levels.data(), row_db.data());
+        const int peak = loudest(row_db);
+        EXPECT_EQ(peak, a.row_of(hz));
+        const auto near_peak = std::count_if(row_db.begin(), row_db.end(),
+                                             [&](float db) { return db >= row_db[peak] - 20.0f; });
+        EXPECT_LE(near_peak, rows == 46 ? 2 : 3);
+      }
+      EXPECT_EQ(axis.window_of_row(0), 0) << "16 kHz";
+    }
+  }
+  // The piece's band: 46 rows of 47 Hz read 2048 samples (two bins of 21.5
+  // Hz a row), 118 rows of 18 Hz no more than that.
+  for (const int rows : {46, 118}) {
+    WindowedAxis linear({0.5 * 44100 / 1024, 50.5 * 44100 / 1024, FrequencyScale::kLinear}, rows,
+                        spectra);
+    for (int r = 0; r < linear.rows(); ++r) EXPECT_EQ(linear.window_of_row(r), 1) << r;
+  }
 }
 
 }  // namespace

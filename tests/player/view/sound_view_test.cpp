@@ -290,7 +290,18 @@ TEST(PngExport, FailuresSayWhichFileAndWhy) {
        "player: --speed wants columns per second, 1 to 1000, not \"0\"\nTry 'player --help'.\n"},
       {{"--png", out, "--size", "0x10", tones},
        2,
-       "player: --size wants WIDTHxHEIGHT in pixels, each 1 to 20000, not \"0x10\"\nTry 'player --help'.\n"},
+       "player: --size wants WIDTHxHEIGHT in pixels, each 1 to 20000, at most 25 million in all, "
+       "not \"0x10\"\nTry 'player --help'.\n"},
+      // 20000 x 20000 held 5 GB for a minute and a half.
+      {{"--png", out, "--size", "20000x20000", tones},
+       2,
+       "player: --size wants WIDTHxHEIGHT in pixels, each 1 to 20000, at most 25 million in all, "
+       "not \"20000x20000\"\nTry 'player --help'.\n"},
+      // A band above all the sound holds was a black picture.
+      {{"--png", out, "--range", "30000:40000", tones},
+       1,
+       "player: cannot show \"" + tones + "\": --range starts at 30000 Hz, above all the sound "
+       "holds (up to 22050 Hz, half its sample rate)\n"},
       {{"--png", out, "--floor", "-20", "--ceiling", "-30", tones},
        2,
        "player: --floor (-20 dB) must lie below --ceiling (-30 dB)\nTry 'player --help'.\n"},
