@@ -351,6 +351,11 @@ inline uint32_t look_key(const Pieces& p, uint8_t glyph, int attribute) {
 // piece copied may run a whole piece past its bytes. A frame has no more rows
 // than cells, so 48 bytes a cell and 64 more always hold it.
 static_assert(48 >= (11 + 13 + 3) + (11 + 4 + 3) && 64 >= sizeof(Piece));
+// A band moved by margins takes at most both margins, a position, DECDC and
+// the margins given back (10 + 12 + 11 + 4 + 3 + 3 bytes); its rows, two or
+// more, take no delete-character, and have two cells or more each.
+static_assert(2 * ((11 + 4 + 3) + 2 * (48 - (11 + 13 + 3) - (11 + 4 + 3))) >=
+              10 + 12 + 11 + 4 + 3 + 3);
 
 }  // namespace
 
@@ -386,16 +391,109 @@ struct AnsiEncoder::State {
   int plan_rows(const ConsoleFrame* previous, Frame& f, const EncodeArea& area, Pen& pen,
                 char*& at);
 
+  // Each cell's look in a row before and after, into was and now.
+  void row_looks(const ConsoleFrame& previous, const ConsoleFrame& next, int row_start,
+                 int columns);
+  // Where the terminal has margins: the consecutive rows (two or more) that
+  // cost fewest cells moved left together, rows band_top..band_end-1; left
+  // as they are where no band pays for its margins.
+  void choose_band(const ConsoleFrame& previous, const Frame& f, const EncodeArea& area,
+                   int& band_top, int& band_end);
+  char* scroll_band(const Frame& f, const EncodeArea& area, int band_top, int band_end, Pen& pen,
+                    char* at);
+
   // The second phase: the targets in the order that costs fewest bytes,
   // chosen greedily: of the next few still to write (in reading order), the
   // one that is cheapest to reach and colour from where the pen is.
   void write_greedily(Frame& f, const EncodeArea& area, int count, Pen& pen, char*& at);
 };
 
+void AnsiEncoder::State::row_looks(const ConsoleFrame& previous, const ConsoleFrame& next,
+                                   int row_start, int columns) {
+  const Pieces& p = pieces;
+  for (int x = 0; x < columns; ++x) {
+    const int n = row_start + x;
+    was[x] = look_key(p, previous.glyphs[n], previous.attributes[n]);
+    now[x] = look_key(p, next.glyphs[n], next.attributes[n]);
+  }
+}
+
+void AnsiEncoder::State::choose_band(const ConsoleFrame& previous, const Frame& f,
+                                     const EncodeArea& area, int& band_top, int& band_end) {
+  const int columns = area.columns;
+  // Gain of each row in the band, in cells: what the row costs on its own
+  // (as it is, or moved by a delete-character at its first change) less
+  // what it costs moved with the band from its first cell.
+  int best = 0, best_top = 0, best_end = 0, sum = 0, top = 0;
+  for (int y = 0; y < area.rows; ++y) {
+    row_looks(previous, f.next, f.stride * y, columns);
+    int first = 0;
+    while (first < columns && was[first] == now[first])
+      ++first;
+    int alone = 0;
+    if (first < columns) {
+      int as_is = 0, moved = 1;
+      for (int x = first; x < columns; ++x) {
+        as_is += was[x] != now[x];
+        if (x + 1 < columns) moved += was[x + 1] != now[x];
+      }
+      alone = moved + 2 < as_is ? moved + 2 : as_is;
+    }
+    int banded = 1;  // the last cell is always written
+    for (int x = 0; x + 1 < columns; ++x)
+      banded += was[x + 1] != now[x];
+    // The largest sum of gains over consecutive rows.
+    if (sum <= 0) {
+      sum = 0;
+      top = y;
+    }
+    sum += alone - banded;
+    if (sum > best) {
+      best = sum;
+      best_top = top;
+      best_end = y + 1;
+    }
+  }
+  // Setting the margins, the move to the band and giving them back cost about
+  // what four cells do (five with the left and right margins).
+  const bool sides = area.left > 0 || area.columns < area.line_width;
+  if (best_end - best_top < 2 || best <= (sides ? 5 : 4)) return;
+  band_top = best_top;
+  band_end = best_end;
+}
+
+// Moves rows band_top..band_end-1 of the picture one cell left: top and
+// bottom margins around them (and left and right ones around the picture,
+// where its lines go on past it), a column deleted at the left margin
+// (DECDC: the cells right of it move left, a blank enters at the right
+// margin), and the margins given back. Setting and giving back margins moves
+// the cursor home.
+char* AnsiEncoder::State::scroll_band(const Frame& f, const EncodeArea& area, int band_top,
+                                      int band_end, Pen& pen, char* at) {
+  const bool sides = area.left > 0 || area.columns < area.line_width;
+  at += std::snprintf(at, 16, "\033[%d;%dr", f.top + band_top + 1, f.top + band_end);
+  if (sides) at += std::snprintf(at, 16, "\033[%d;%ds", f.left + 1, f.left + area.columns);
+  pen.x = pen.y = kUnknown;
+  at = put_move(pieces, f, plan_move(pieces, f, pen, 0, band_top), pen, 0, band_top, at);
+  std::memcpy(at, "\033['~\033[r", 7);
+  at += 7;
+  if (sides) {
+    std::memcpy(at, "\033[s", 3);
+    at += 3;
+  }
+  pen.x = pen.y = kUnknown;
+  return at;
+}
+
 int AnsiEncoder::State::plan_rows(const ConsoleFrame* previous, Frame& f, const EncodeArea& area,
                                   Pen& pen, char*& at) {
   const Pieces& p = pieces;
   const ConsoleFrame& next = f.next;
+  int band_top = 0, band_end = 0;  // rows the terminal moves left together
+  if (previous != nullptr && area.scroll_by_margins && area.columns > 1) {
+    choose_band(*previous, f, area, band_top, band_end);
+    if (band_end > band_top) at = scroll_band(f, area, band_top, band_end, pen, at);
+  }
   int count = 0;
   for (int y = 0; y < area.rows; ++y) {
     const int row_start = f.stride * y;
@@ -406,16 +504,21 @@ int AnsiEncoder::State::plan_rows(const ConsoleFrame* previous, Frame& f, const 
       }
       continue;
     }
+    if (y >= band_top && y < band_end) {  // moved left already: what differs from that
+      row_looks(*previous, next, row_start, area.columns);
+      for (int x = 0; x < area.columns; ++x) {
+        if (x + 1 < area.columns && was[x + 1] == now[x]) continue;
+        f.pending[row_start + x] = count;
+        targets[count++] = target_of(p, next, x, y);
+      }
+      continue;
+    }
     if (std::memcmp(previous->glyphs.data() + row_start, next.glyphs.data() + row_start,
                     static_cast<size_t>(area.columns)) == 0 &&
         std::memcmp(previous->attributes.data() + row_start, next.attributes.data() + row_start,
                     sizeof next.attributes[0] * static_cast<size_t>(area.columns)) == 0)
       continue;  // byte for byte the same
-    for (int x = 0; x < area.columns; ++x) {
-      const int n = row_start + x;
-      was[x] = look_key(p, previous->glyphs[n], previous->attributes[n]);
-      now[x] = look_key(p, next.glyphs[n], next.attributes[n]);
-    }
+    row_looks(*previous, next, row_start, area.columns);
     int first = 0;
     while (first < area.columns && was[first] == now[first])
       ++first;

@@ -33,6 +33,15 @@ constexpr int kFrameMs = static_cast<int>(kFrameNs / 1'000'000L);
 constexpr int kFrameWaitMs = 5000;
 // How long a smaller terminal is given to take the size it was asked for.
 constexpr int kResizeWaitMs = 150;
+// The question whether the terminal has left/right margins (DECRQM for mode
+// 69, DECLRMM), followed by one every terminal answers (primary device
+// attributes): once that answer is in, so is the first one, if it comes at
+// all. The answers come with the keys; the show does not wait for them.
+constexpr char kAskMargins[] = "\033[?69$p\033[c";
+// How long after the question the end of the show still waits for the
+// answers, so that none reaches the shell; a terminal that has not answered by
+// then does not answer.
+constexpr int kAnswerDrainMs = 500;
 
 int64_t now_ms() {
   timespec ts;
@@ -69,12 +78,20 @@ EncodeArea TerminalConsole::picture_area() const {
   EncodeArea area = geometry_.picture_area(picture_);
   area.charset = charset_;
   area.newline_moves_down = raw_output_;
+  area.scroll_by_margins = margins_;
   return area;
 }
 
 // Prepares the bytes that give the screen back, for the terminal as it is now.
 void TerminalConsole::prepare_restore() {
-  prepare_restore_bytes(geometry_.restore_bytes(picture_, title_stack_));
+  std::string margins;
+  if (margins_) {
+    // Whatever a frame cut short left (after any sequence it cut), the
+    // margins are the whole screen again, and the margin mode as it was.
+    margins = "\x18\033[r\033[s";
+    if (margin_mode_before_ == 2) margins += "\033[?69l";
+  }
+  prepare_restore_bytes(margins + geometry_.restore_bytes(picture_, title_stack_));
 }
 
 // Raw keys: no line editing, no echo, no flow control, no CR translation;
@@ -135,6 +152,14 @@ void TerminalConsole::take_screen(bool set_title) {
   s += "\033[?25l";  // hide the cursor
   s += "\033[?7l";   // no autowrap: the bottom-right cell must not scroll
   s += "\033[0m\033[2J\033[H";
+  if (margins_) s += "\033[?69h";  // back after a stop
+  // Asked once, where the answers come back on the keys' terminal.
+  if (!margins_asked_ && raw_output_) {
+    margins_asked_ = true;
+    s += kAskMargins;
+    ++answers_due_;
+    asked_at_ms_ = now_ms();
+  }
   write_str(s);
   ask_for_full_size();
   geometry_.read(out_);
@@ -271,11 +296,47 @@ bool TerminalConsole::present(const ConsoleFrame& frame) {
   return poll_escape();
 }
 
+// Acts on an answer of the terminal. Where it has left/right margins (the mode
+// is known: set, reset or always set), the margin mode is turned on, ready to
+// be given back first.
+void TerminalConsole::take_answer(const KeyParser::Key& answer) {
+  if (answer.kind == KeyParser::Kind::kDeviceAttributes) {
+    if (answers_due_ > 0) --answers_due_;
+    return;
+  }
+  if (answer.kind != KeyParser::Kind::kModeReport || answer.mode != 69 || margins_) return;
+  if (answer.value < 1 || answer.value > 3) return;  // unknown, or never to be set
+  margin_mode_before_ = answer.value;
+  margins_ = true;
+  prepare_restore();
+  write_str("\033[?69h");
+}
+
+// Before the terminal is given back: the answers still on their way are read
+// and dropped, so that none reaches the shell (or shows, echoed).
+void TerminalConsole::drain_answers() {
+  if (in_ < 0) return;
+  for (;;) {
+    for (KeyParser::Key key = keys_.next(now_ms()); key.kind != KeyParser::Kind::kNone;
+         key = keys_.next(now_ms()))
+      take_answer(key);
+    const int64_t left = asked_at_ms_ + kAnswerDrainMs - now_ms();
+    if (answers_due_ == 0 || left <= 0 || lost_) return;
+    pollfd p{in_, POLLIN, 0};
+    ::poll(&p, 1, static_cast<int>(left < 10 ? left : 10));
+    read_keys();
+  }
+}
+
 bool TerminalConsole::poll_escape() {
   handle_signals();  // also while the sound opens: Ctrl-Z stops, a resize redraws
   read_keys();
   if (lost_) return true;
-  const KeyParser::Key key = keys_.next(now_ms());
+  KeyParser::Key key = keys_.next(now_ms());
+  while (KeyParser::is_answer(key.kind)) {
+    take_answer(key);
+    key = keys_.next(now_ms());
+  }
   if (key.kind == KeyParser::Kind::kRedraw) {
     write_str("\033[0m\033[2J");  // whatever else was written on the screen goes too
     redraw_ = true;
@@ -328,6 +389,7 @@ void TerminalConsole::message_box(const char* caption, const char* text) {
     read_keys();
     for (KeyParser::Key key = keys_.next(now_ms()); key.kind != KeyParser::Kind::kNone;
          key = keys_.next(now_ms())) {
+      take_answer(key);
       if (key.kind == KeyParser::Kind::kEscape) return;
       if (key.kind == KeyParser::Kind::kRedraw) redraw_ = true;
       if (key.kind == KeyParser::Kind::kOther &&
@@ -339,6 +401,7 @@ void TerminalConsole::message_box(const char* caption, const char* text) {
 }
 
 void TerminalConsole::close() {
+  drain_answers();
   restore_terminal_for_good();
   forget_stderr_copy();
   if (own_in_ && in_ >= 0) ::close(in_);
