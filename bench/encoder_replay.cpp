@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
       done += static_cast<size_t>(w);
     }
   }
-  const std::string end = std::string("\033[0m\033[?7h") + (area.scroll_by_margins ? "\033[?69l" : "");
+  const std::string end =
+      std::string("\033[0m\033[?7h") + (area.scroll_by_margins ? "\033[?69l" : "");
   ::write(STDOUT_FILENO, end.data(), end.size());
   ::pause();  // keeps the picture until the terminal is closed
 }

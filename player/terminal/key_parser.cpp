@@ -40,20 +40,11 @@ KeyParser::Kind sequence_kind(const unsigned char* seq, int count) {
   return KeyParser::Kind::kOther;
 }
 
-// A terminal's answer in a whole CSI sequence of count bytes: "ESC [ ? mode ;
-// value $ y" (a private mode's report) or "ESC [ ? ... c" (the device's
-// attributes). Anything else, a malformed answer included, is an other key.
-KeyParser::Key answer(const unsigned char* seq, int count) {
-  KeyParser::Key key{KeyParser::Kind::kOther, seq[0]};
-  if (count < 4 || seq[1] != '[' || seq[2] != '?') return key;
-  const unsigned char final = seq[count - 1];
-  if (final == 'c') {
-    key.kind = KeyParser::Kind::kDeviceAttributes;
-    return key;
-  }
-  if (final != 'y' || seq[count - 2] != '$') return key;
-  int numbers[2] = {0, 0}, at = 0, digits = 0;
-  for (int i = 3; i < count - 2; ++i) {
+// Whether seq[from..to) is two numbers parted by ';', each of 1 to 6 digits.
+bool two_numbers(const unsigned char* seq, int from, int to, int numbers[2]) {
+  numbers[0] = numbers[1] = 0;
+  int at = 0, digits = 0;
+  for (int i = from; i < to; ++i) {
     const unsigned char b = seq[i];
     if (b >= '0' && b <= '9' && digits < 6) {
       numbers[at] = numbers[at] * 10 + (b - '0');
@@ -62,10 +53,31 @@ KeyParser::Key answer(const unsigned char* seq, int count) {
       at = 1;
       digits = 0;
     } else {
-      return key;
+      return false;
     }
   }
-  if (at != 1 || digits == 0) return key;
+  return at == 1 && digits > 0;
+}
+
+// A terminal's answer in a whole CSI sequence of count bytes: "ESC [ ? mode ;
+// value $ y" (a private mode's report), "ESC [ ? ... c" (the device's
+// attributes) or "ESC [ row ; column R" (the cursor's position). Anything
+// else, a malformed answer included, is an other key.
+KeyParser::Key answer(const unsigned char* seq, int count) {
+  KeyParser::Key key{KeyParser::Kind::kOther, seq[0]};
+  int numbers[2];
+  if (count >= 6 && seq[1] == '[' && seq[count - 1] == 'R' &&
+      two_numbers(seq, 2, count - 1, numbers)) {
+    key.kind = KeyParser::Kind::kPositionReport;
+    return key;
+  }
+  if (count < 4 || seq[1] != '[' || seq[2] != '?') return key;
+  const unsigned char final = seq[count - 1];
+  if (final == 'c') {
+    key.kind = KeyParser::Kind::kDeviceAttributes;
+    return key;
+  }
+  if (final != 'y' || seq[count - 2] != '$' || !two_numbers(seq, 3, count - 2, numbers)) return key;
   key.kind = KeyParser::Kind::kModeReport;
   key.mode = numbers[0];
   key.value = numbers[1];

@@ -32,6 +32,9 @@ class KeyParser {
     // keys whenever they come (a late one included).
     kModeReport,        // "ESC [ ? mode ; value $ y": whether a private mode is known, set
     kDeviceAttributes,  // "ESC [ ? ... c": the terminal's attributes, the last answer of a round
+    // "ESC [ row ; column R": where the cursor is. Shift+F3 sends the same on
+    // some terminals ("ESC [ 1 ; 2 R"); it has no use here either way.
+    kPositionReport,
   };
   struct Key {
     Kind kind;
@@ -41,7 +44,8 @@ class KeyParser {
 
   // Whether a key is the terminal's answer rather than something typed.
   static bool is_answer(Kind kind) {
-    return kind == Kind::kModeReport || kind == Kind::kDeviceAttributes;
+    return kind == Kind::kModeReport || kind == Kind::kDeviceAttributes ||
+           kind == Kind::kPositionReport;
   }
 
   // Takes the bytes read at now_ms into the queue; returns how many fitted

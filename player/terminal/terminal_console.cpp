@@ -42,6 +42,12 @@ constexpr char kAskMargins[] = "\033[?69$p\033[c";
 // answers, so that none reaches the shell; a terminal that has not answered by
 // then does not answer.
 constexpr int kAnswerDrainMs = 500;
+// Where the terminal answers where its cursor is, each frame goes out with
+// that question, and no other frame is made until the answer comes back (the
+// terminal has read the frame by then: what a pseudo-terminal or a link still
+// queues is at most one frame), or this long has passed without it.
+constexpr char kAskPosition[] = "\033[6n";
+constexpr int kPositionWaitMs = 250;
 
 int64_t now_ms() {
   timespec ts;
@@ -62,7 +68,7 @@ TerminalConsole::TerminalConsole(FrameSize picture, std::function<void(uint32_t)
       on_stopped_(std::move(on_stopped)),
       out_(STDOUT_FILENO),
       shown_(picture),
-      bytes_(encode_buffer_size(picture)) {}
+      bytes_(encode_buffer_size(picture) + sizeof kAskPosition) {}
 
 // Writes a frame's bytes, waiting where the terminal takes no more for now
 // (a non-blocking descriptor included); an ending signal ends us meanwhile.
@@ -277,16 +283,29 @@ bool TerminalConsole::present(const ConsoleFrame& frame) {
   // A terminal (or a link) that has not taken the last frame yet is not given
   // another: this present is dropped, the frame loop goes on, and the next
   // present that goes out shows the latest frame. Keys are still read.
+  // Where the terminal answers, the same until it has answered that it read
+  // the last frame.
   pollfd room{out_, POLLOUT, 0};
   if (!redraw_ && ::poll(&room, 1, 0) == 0) return poll_escape();
+  if (!redraw_ && awaiting_position_ && now_ms() - position_asked_ms_ < kPositionWaitMs)
+    return poll_escape();
   if (frame.size() != picture_) {  // a picture of another size from now on
     picture_ = frame.size();
-    bytes_.resize(encode_buffer_size(picture_));
+    bytes_.resize(encode_buffer_size(picture_) + sizeof kAskPosition);
     prepare_restore();
     redraw_ = true;
   }
   const EncodeArea area = picture_area();
-  const size_t size = encoder_.encode(redraw_ ? nullptr : &shown_, frame, area, bytes_.data());
+  size_t size = encoder_.encode(redraw_ ? nullptr : &shown_, frame, area, bytes_.data());
+  // Asked once to learn whether the terminal answers, then with every frame
+  // where it does; only where the answers come back on the keys' terminal.
+  if (raw_output_ && in_ >= 0 && (paced_by_answers_ || !position_asked_)) {
+    std::memcpy(bytes_.data() + size, kAskPosition, sizeof kAskPosition - 1);
+    size += sizeof kAskPosition - 1;
+    position_asked_ = awaiting_position_ = true;
+    ++positions_due_;
+    position_asked_ms_ = now_ms();
+  }
   const bool whole = write_all(bytes_.data(), size);
   const bool drew_all = redraw_;
   shown_ = frame;
@@ -300,6 +319,13 @@ bool TerminalConsole::present(const ConsoleFrame& frame) {
 // is known: set, reset or always set), the margin mode is turned on, ready to
 // be given back first.
 void TerminalConsole::take_answer(const KeyParser::Key& answer) {
+  if (answer.kind == KeyParser::Kind::kPositionReport) {
+    if (positions_due_ == 0) return;  // not asked for: a key (Shift+F3) that looks the same
+    --positions_due_;
+    awaiting_position_ = false;
+    paced_by_answers_ = true;
+    return;
+  }
   if (answer.kind == KeyParser::Kind::kDeviceAttributes) {
     if (answers_due_ > 0) --answers_due_;
     return;
@@ -320,8 +346,9 @@ void TerminalConsole::drain_answers() {
     for (KeyParser::Key key = keys_.next(now_ms()); key.kind != KeyParser::Kind::kNone;
          key = keys_.next(now_ms()))
       take_answer(key);
-    const int64_t left = asked_at_ms_ + kAnswerDrainMs - now_ms();
-    if (answers_due_ == 0 || left <= 0 || lost_) return;
+    const int64_t last_asked = std::max(asked_at_ms_, position_asked_ms_);
+    const int64_t left = last_asked + kAnswerDrainMs - now_ms();
+    if (answers_due_ + positions_due_ == 0 || left <= 0 || lost_) return;
     pollfd p{in_, POLLIN, 0};
     ::poll(&p, 1, static_cast<int>(left < 10 ? left : 10));
     read_keys();

@@ -89,7 +89,15 @@ class TerminalConsole : public ConsoleDevice {
   bool margins_ = false;
   int margin_mode_before_ = 0;  // mode 69 as the terminal reported it: 1 set, 2 reset, 3 always set
   int answers_due_ = 0;         // rounds of questions whose last answer has not come yet
-  int64_t asked_at_ms_ = 0;     // when the last round was asked
+  int64_t asked_at_ms_ = 0;     // when the last question was asked
+  // Presents paced by the terminal's answers: a frame goes out with a
+  // question of where the cursor is, and the next frame waits for the answer
+  // (the terminal has read the frame by then), where the terminal answers.
+  bool position_asked_ = false;   // the first question has gone out
+  bool paced_by_answers_ = false; // the terminal answered one: from now on presents wait
+  bool awaiting_position_ = false;  // the last frame's question is still unanswered
+  int positions_due_ = 0;           // questions of the cursor's position not answered yet
+  int64_t position_asked_ms_ = 0;   // when the last one went out
   ConsoleFrame shown_;       // what the screen shows now
   timespec next_present_{};
   int64_t last_present_ms_ = 0;

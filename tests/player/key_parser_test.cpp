@@ -79,11 +79,12 @@ TEST(KeyParser, OneKeyPerPollAndOnlyALoneEscapeIsTheEscapeKey) {
 // comes out as typed keys.
 TEST(KeyParser, TheTerminalsAnswersAreNeverKeys) {
   const Kind E = Kind::kEscape, O = Kind::kOther, M = Kind::kModeReport,
-             D = Kind::kDeviceAttributes, H = Kind::kHelp;
+             D = Kind::kDeviceAttributes, H = Kind::kHelp, P = Kind::kPositionReport;
   const Case cases[] = {
       {"a mode report, then the attributes", {{"\033[?69;2$y\033[?64;1;2;6;22c", 0}}, 300, {M, D}},
       {"a short attributes answer (tmux, st)", {{"\033[?6c", 0}}, 300, {D}},
-      {"split byte by byte", {{"\033", 0}, {"[", 10}, {"?69;", 20}, {"1$", 40}, {"y", 60}}, 300, {M}},
+      {"split byte by byte",
+       {{"\033", 0}, {"[", 10}, {"?69;", 20}, {"1$", 40}, {"y", 60}}, 300, {M}},
       {"split 400 ms apart, past the Escape key's wait",
        {{"\033[?69", 0}, {";2$y", 400}}, 800, {M}},
       {"late, among keys, an Escape behind it", {{"a\033[?69;1$y\033", 0}}, 300, {O, M, E}},
@@ -95,6 +96,9 @@ TEST(KeyParser, TheTerminalsAnswersAreNeverKeys) {
       {"malformed: three numbers", {{"\033[?69;2;3$y", 0}}, 300, {O}},
       {"malformed: no dollar", {{"\033[?69;2y", 0}}, 300, {O}},
       {"not an answer: a question mark typed after a key", {{"\033[A?", 0}}, 300, {O, H}},
+      {"the cursor's position, among keys", {{"x\033[50;80Rq", 0}}, 300, {O, P, Kind::kQuit}},
+      {"the cursor's position split", {{"\033[5", 0}, {"0;80R", 30}}, 300, {P}},
+      {"malformed positions", {{"\033[50R\033[;80R\033[5;0;1R", 0}}, 300, {O, O, O}},
   };
   for (const Case& c : cases) EXPECT_EQ(keys_taken(c.reads, c.end_ms), c.want) << c.what;
 
