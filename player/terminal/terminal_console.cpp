@@ -191,6 +191,7 @@ void TerminalConsole::on_resumed(int64_t stopped_at, bool gave_back) {
 // and the faults are not among them: their handler ends the program at once.
 void TerminalConsole::handle_signals() {
   if (take_stop_request()) {
+    drain_answers();  // the shell gets the terminal meanwhile: no answer for it
     give_screen_back_for_now();
     const int64_t stopped_at = now_ms();
     stop_here();
@@ -343,15 +344,16 @@ void TerminalConsole::take_answer(const KeyParser::Key& answer) {
 void TerminalConsole::drain_answers() {
   if (in_ < 0) return;
   for (;;) {
-    for (KeyParser::Key key = keys_.next(now_ms()); key.kind != KeyParser::Kind::kNone;
-         key = keys_.next(now_ms()))
-      take_answer(key);
     const int64_t last_asked = std::max(asked_at_ms_, position_asked_ms_);
     const int64_t left = last_asked + kAnswerDrainMs - now_ms();
     if (answers_due_ + positions_due_ == 0 || left <= 0 || lost_) return;
     pollfd p{in_, POLLIN, 0};
     ::poll(&p, 1, static_cast<int>(left < 10 ? left : 10));
     read_keys();
+    // Keys typed meanwhile go with the answers: the show is over, or stopped.
+    for (KeyParser::Key key = keys_.next(now_ms()); key.kind != KeyParser::Kind::kNone;
+         key = keys_.next(now_ms()))
+      take_answer(key);
   }
 }
 
