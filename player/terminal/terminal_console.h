@@ -27,7 +27,9 @@ class TerminalConsole : public ConsoleDevice {
   // Title, hidden cursor, raw keys, blank screen; the restore prepared and
   // the signal handlers installed first.
   void init() override;
-  // Paced like a display's refresh, 60 a second.
+  // Paced like a display's refresh, 60 a second; dropped while the terminal
+  // has not taken the last frame (its output has no room, or, where it
+  // answers, it has not yet answered the question sent after that frame).
   bool present(const ConsoleFrame& frame) override;
   void message_box(const char* caption, const char* text) override;
   void close() override;
