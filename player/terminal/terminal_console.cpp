@@ -33,14 +33,9 @@ constexpr int kFrameMs = static_cast<int>(kFrameNs / 1'000'000L);
 constexpr int kFrameWaitMs = 5000;
 // How long a smaller terminal is given to take the size it was asked for.
 constexpr int kResizeWaitMs = 150;
-// The question whether the terminal has left/right margins (DECRQM for mode
-// 69, DECLRMM), followed by one every terminal answers (primary device
-// attributes): once that answer is in, so is the first one, if it comes at
-// all. The answers come with the keys; the show does not wait for them.
-constexpr char kAskMargins[] = "\033[?69$p\033[c";
-// How long after the question the end of the show still waits for the
-// answers, so that none reaches the shell; a terminal that has not answered by
-// then does not answer.
+// How long after the last question the end of the show (or a stop) still
+// waits for its answer, so that none reaches the shell; a terminal that has
+// not answered by then does not answer.
 constexpr int kAnswerDrainMs = 500;
 // Where the terminal answers where its cursor is, each frame goes out with
 // that question, and no other frame is made until the answer comes back (the
@@ -84,20 +79,17 @@ EncodeArea TerminalConsole::picture_area() const {
   EncodeArea area = geometry_.picture_area(picture_);
   area.charset = charset_;
   area.newline_moves_down = raw_output_;
-  area.scroll_by_margins = margins_;
+  // The encoder could let a terminal with left/right margins (xterm, asked
+  // with DECRQM for mode 69) move the scrolled rows in one sequence
+  // (area.scroll_by_margins). Measured in xterm, that costs it about 40% more
+  // CPU and the X server twice as much as a delete-character per row (it
+  // repaints the whole band), for 3% fewer bytes: not used.
   return area;
 }
 
 // Prepares the bytes that give the screen back, for the terminal as it is now.
 void TerminalConsole::prepare_restore() {
-  std::string margins;
-  if (margins_) {
-    // Whatever a frame cut short left (after any sequence it cut), the
-    // margins are the whole screen again, and the margin mode as it was.
-    margins = "\x18\033[r\033[s";
-    if (margin_mode_before_ == 2) margins += "\033[?69l";
-  }
-  prepare_restore_bytes(margins + geometry_.restore_bytes(picture_, title_stack_));
+  prepare_restore_bytes(geometry_.restore_bytes(picture_, title_stack_));
 }
 
 // Raw keys: no line editing, no echo, no flow control, no CR translation;
@@ -158,14 +150,6 @@ void TerminalConsole::take_screen(bool set_title) {
   s += "\033[?25l";  // hide the cursor
   s += "\033[?7l";   // no autowrap: the bottom-right cell must not scroll
   s += "\033[0m\033[2J\033[H";
-  if (margins_) s += "\033[?69h";  // back after a stop
-  // Asked once, where the answers come back on the keys' terminal.
-  if (!margins_asked_ && raw_output_) {
-    margins_asked_ = true;
-    s += kAskMargins;
-    ++answers_due_;
-    asked_at_ms_ = now_ms();
-  }
   write_str(s);
   ask_for_full_size();
   geometry_.read(out_);
@@ -316,27 +300,15 @@ bool TerminalConsole::present(const ConsoleFrame& frame) {
   return poll_escape();
 }
 
-// Acts on an answer of the terminal. Where it has left/right margins (the mode
-// is known: set, reset or always set), the margin mode is turned on, ready to
-// be given back first.
+// Acts on an answer of the terminal: the last frame's question answered, the
+// next frame may go. Other answers (to questions another program asked) are
+// dropped.
 void TerminalConsole::take_answer(const KeyParser::Key& answer) {
-  if (answer.kind == KeyParser::Kind::kPositionReport) {
-    if (positions_due_ == 0) return;  // not asked for: a key (Shift+F3) that looks the same
-    --positions_due_;
-    awaiting_position_ = false;
-    paced_by_answers_ = true;
-    return;
-  }
-  if (answer.kind == KeyParser::Kind::kDeviceAttributes) {
-    if (answers_due_ > 0) --answers_due_;
-    return;
-  }
-  if (answer.kind != KeyParser::Kind::kModeReport || answer.mode != 69 || margins_) return;
-  if (answer.value < 1 || answer.value > 3) return;  // unknown, or never to be set
-  margin_mode_before_ = answer.value;
-  margins_ = true;
-  prepare_restore();
-  write_str("\033[?69h");
+  if (answer.kind != KeyParser::Kind::kPositionReport) return;
+  if (positions_due_ == 0) return;  // not asked for: a key (Shift+F3) that looks the same
+  --positions_due_;
+  awaiting_position_ = false;
+  paced_by_answers_ = true;
 }
 
 // Before the terminal is given back: the answers still on their way are read
@@ -344,9 +316,8 @@ void TerminalConsole::take_answer(const KeyParser::Key& answer) {
 void TerminalConsole::drain_answers() {
   if (in_ < 0) return;
   for (;;) {
-    const int64_t last_asked = std::max(asked_at_ms_, position_asked_ms_);
-    const int64_t left = last_asked + kAnswerDrainMs - now_ms();
-    if (answers_due_ + positions_due_ == 0 || left <= 0 || lost_) return;
+    const int64_t left = position_asked_ms_ + kAnswerDrainMs - now_ms();
+    if (positions_due_ == 0 || left <= 0 || lost_) return;
     pollfd p{in_, POLLIN, 0};
     ::poll(&p, 1, static_cast<int>(left < 10 ? left : 10));
     read_keys();

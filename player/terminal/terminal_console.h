@@ -85,13 +85,6 @@ class TerminalConsole : public ConsoleDevice {
   ControlKey control_ = ControlKey::kNone;  // the last control key, until taken
   bool lost_ = false;        // the terminal hung up, or the job can never have it back
   bool raw_output_ = false;  // keys and picture share one terminal, its output post-processing off
-  // The terminal's margins: it was asked whether it has left/right margins
-  // (DECRQM for mode 69) and, where it said so, the picture scrolls by them.
-  bool margins_asked_ = false;
-  bool margins_ = false;
-  int margin_mode_before_ = 0;  // mode 69 as the terminal reported it: 1 set, 2 reset, 3 always set
-  int answers_due_ = 0;         // rounds of questions whose last answer has not come yet
-  int64_t asked_at_ms_ = 0;     // when the last question was asked
   // Presents paced by the terminal's answers: a frame goes out with a
   // question of where the cursor is, and the next frame waits for the answer
   // (the terminal has read the frame by then), where the terminal answers.

@@ -100,52 +100,6 @@ TEST_F(PlayerTerminalTest, SignalsEndItWithTheTerminalRestored) {
   }
 }
 
-// The player asks whether the terminal has left/right margins. Where it
-// answers so (as xterm does), the picture scrolls by margins, and the margin
-// mode is given back on the way out, by Escape or by a signal; where it
-// answers that it has none, or not at all, every row moves on its own.
-TEST_F(PlayerTerminalTest, WhereTheTerminalHasMarginsThePictureScrollsByThem) {
-  struct Case {
-    const char* answer;
-    bool margins;
-    int end;  // 0: Escape, else a signal
-  } cases[] = {
-      {"\033[?69;2$y\033[?64;1;2;6;22c", true, 0},
-      {"\033[?69;2$y\033[?64;1;2;6;22c", true, SIGTERM},
-      {"\033[?69;0$y\033[?62;22c", false, 0},
-      {"\033[?1;2c", false, 0},  // tmux and st answer only the attributes
-  };
-  for (const Case& c : cases) {
-    PtySession s({PLAYER_PATH}, show_dir(), 80, 50);
-    const auto asked = [&] { return s.output().find("\033[?69$p\033[c") != std::string::npos; };
-    ASSERT_TRUE(pump_until(s, asked)) << "the question comes at the start";
-    s.send(c.answer);
-    s.pump(1500);
-    ASSERT_TRUE(s.running()) << c.answer + 1;  // an answer is no key
-    const std::string& out = s.output();
-    const size_t on = out.find("\033[?69h");
-    const size_t deleted = out.find("\033['~");
-    EXPECT_EQ(on != std::string::npos, c.margins) << c.answer + 1;
-    EXPECT_EQ(deleted != std::string::npos && deleted > on, c.margins) << c.answer + 1;
-    // The picture still shows what it should: glyphs of the show only.
-    for (int y = 0; y < 50; ++y)
-      for (int x = 0; x < 80; ++x) ASSERT_GE(s.cell(x, y).bg, 0) << x << "," << y;
-    const size_t before_end = s.output().size();
-    if (c.end == 0) {
-      s.send("\033");
-      EXPECT_EQ(s.wait(2000), 0);
-    } else {
-      s.signal(c.end);
-      const int status = s.wait(2000);
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.end) << status;
-    }
-    const std::string end = s.output().substr(before_end);
-    EXPECT_EQ(end.find("\x18\033[r\033[s\033[?69l") != std::string::npos, c.margins)
-        << c.answer + 1;
-    expect_terminal_restored(s);
-  }
-}
-
 // Counts the times text occurs in the output from at on.
 size_t count_in(const std::string& out, const std::string& text, size_t at = 0) {
   size_t n = 0;
@@ -194,7 +148,7 @@ TEST_F(PlayerTerminalTest, LateAnswersDoNotReachTheShell) {
   s.pump(200);
   s.send(std::string("'") + PLAYER_PATH + "'\r");
   ASSERT_TRUE(pump_until(s, [&] { return s.output().find("\033[6n") != std::string::npos; }));
-  s.send("\033[?69;0$y\033[?1;2c\033[50;80R");
+  s.send("\033[?69;0$y\033[?1;2c\033[50;80R");  // answers to others' questions, and its own
   s.pump(300);
   s.send("\033");  // the last frame's question is still unanswered
   s.pump(150);
