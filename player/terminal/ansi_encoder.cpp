@@ -56,7 +56,7 @@ struct Pieces {
   Piece feeds[kMaxTerminalRows];      // the same, with line feeds where they are shorter
   Piece up[kMaxTerminalRows];         // "ESC [ n A", or "ESC M"
   Piece reset;                        // "ESC [ 0 m": the terminal's own colours, no reverse
-  Piece delete_character;             // "ESC [ P": the rest of the line moves one cell left
+  Piece delete_characters[4];         // "ESC [ P", "ESC [ n P": the rest of the line moves n left
   Piece zero, seven, no_reverse;      // the SGR parameters "0", "7" and "27"
 
   Pieces() {
@@ -95,7 +95,8 @@ struct Pieces {
     feeds[2] = piece("\n\n");
     feeds[3] = piece("\n\n\n");
     reset = piece("\033[0m");
-    delete_character = piece("\033[P");
+    delete_characters[1] = piece("\033[P");
+    for (int n = 2; n < 4; ++n) delete_characters[n] = piece("\033[%dP", n);
     zero = piece("0");
     seven = piece("7");
     no_reverse = piece("27");
@@ -319,19 +320,24 @@ char* put_cell(const Frame& f, const Target& t, const ColorChange& c, Pen& pen, 
   return at;
 }
 
-// Deletes the character at cell x of row y: the rest of the terminal's line
-// moves one cell left and a blank enters at its end. Where the line goes on
-// past the picture, that blank must be in the terminal's own colours, so the
-// pen is reset first; otherwise it is the picture's last cell, written anew.
-char* shift_row_left(const Pieces& p, const Frame& f, int x, int y, bool line_goes_on, Pen& pen,
-                     char* at) {
+// The most cells a row is moved left at once: a present that comes late
+// shows the picture scrolled by as many columns as entered meanwhile.
+constexpr int kMaxShift = 3;
+
+// Deletes by characters (1 to kMaxShift) at cell x of row y: the rest of the
+// terminal's line moves that many cells left and blanks enter at its end.
+// Where the line goes on past the picture, those blanks must be in the
+// terminal's own colours, so the pen is reset first; otherwise they are the
+// picture's last cells, written anew.
+char* shift_row_left(const Pieces& p, const Frame& f, int x, int y, int by, bool line_goes_on,
+                     Pen& pen, char* at) {
   at = put_move(p, f, plan_move(p, f, pen, x, y), pen, x, y, at);
   if (line_goes_on && (pen.bg != kDefaultColor || pen.reverse != 0)) {
     at = put(at, p.reset);
     pen.fg = pen.bg = kDefaultColor;
     pen.reverse = 0;
   }
-  return put(at, p.delete_character);
+  return put(at, p.delete_characters[by]);
 }
 
 // How far to each side of the cursor the next cell is looked for, on its row
@@ -350,11 +356,11 @@ inline uint32_t look_key(const Pieces& p, uint8_t glyph, int attribute) {
 // shift at most a position, a reset and a delete-character; and the last
 // piece copied may run a whole piece past its bytes. A frame has no more rows
 // than cells, so 48 bytes a cell and 64 more always hold it.
-static_assert(48 >= (11 + 13 + 3) + (11 + 4 + 3) && 64 >= sizeof(Piece));
+static_assert(48 >= (11 + 13 + 3) + (11 + 4 + 4) && 64 >= sizeof(Piece));
 // A band moved by margins takes at most both margins, a position, DECDC and
 // the margins given back (10 + 12 + 11 + 4 + 3 + 3 bytes); its rows, two or
 // more, take no delete-character, and have two cells or more each.
-static_assert(2 * ((11 + 4 + 3) + 2 * (48 - (11 + 13 + 3) - (11 + 4 + 3))) >=
+static_assert(2 * ((11 + 4 + 4) + 2 * (48 - (11 + 13 + 3) - (11 + 4 + 4))) >=
               10 + 12 + 11 + 4 + 3 + 3);
 
 }  // namespace
@@ -528,12 +534,23 @@ int AnsiEncoder::State::plan_rows(const ConsoleFrame* previous, Frame& f, const 
       as_is += was[x] != now[x];
       if (x + 1 < area.columns) moved += was[x + 1] != now[x];
     }
+    // Where a row moved by one is still far from right, it may have moved
+    // further (presents were dropped while columns entered): the shift that
+    // leaves fewest cells to write, the shortest where they tie.
+    int by = 1;
+    for (int k = 2; k <= kMaxShift && k < area.columns && moved * 2 > as_is; ++k) {
+      int cells = k;
+      for (int x = first; x + k < area.columns; ++x) cells += was[x + k] != now[x];
+      if (cells < moved) {
+        moved = cells;
+        by = k;
+      }
+    }
     // A shift costs about as much as writing two cells.
     const bool shift = area.columns > 1 && moved + 2 < as_is;
-    if (shift) at = shift_row_left(p, f, first, y, area.line_width > area.columns, pen, at);
+    if (shift) at = shift_row_left(p, f, first, y, by, area.line_width > area.columns, pen, at);
     for (int x = first; x < area.columns; ++x) {
-      const bool differs = shift ? x + 1 == area.columns ||
-                                       was[x + 1] != now[x]
+      const bool differs = shift ? x + by >= area.columns || was[x + by] != now[x]
                                  : was[x] != now[x];
       if (!differs) continue;
       f.pending[row_start + x] = count;

@@ -38,10 +38,13 @@ constexpr int kResizeWaitMs = 150;
 // not answered by then does not answer.
 constexpr int kAnswerDrainMs = 500;
 // Where the terminal answers where its cursor is, each frame goes out with
-// that question, and no other frame is made until the answer comes back (the
-// terminal has read the frame by then: what a pseudo-terminal or a link still
-// queues is at most one frame), or this long has passed without it.
+// that question, and no other frame is made while the answers of the last two
+// have not come back (the terminal has read all but the last frame by then:
+// what a pseudo-terminal or a link still queues is at most two frames; with
+// one, tmux's answers, which come in batches, dropped a present in four), or
+// until this long has passed without them.
 constexpr char kAskPosition[] = "\033[6n";
+constexpr int kFramesUnanswered = 2;
 constexpr int kPositionWaitMs = 250;
 
 int64_t now_ms() {
@@ -268,12 +271,14 @@ bool TerminalConsole::present(const ConsoleFrame& frame) {
   // A terminal (or a link) that has not taken the last frame yet is not given
   // another: this present is dropped, the frame loop goes on, and the next
   // present that goes out shows the latest frame. Keys are still read.
-  // Where the terminal answers, the same until it has answered that it read
-  // the last frame.
+  // Where the terminal answers, the same while it has not answered that it
+  // read all but the last frame.
   pollfd room{out_, POLLOUT, 0};
   if (!redraw_ && ::poll(&room, 1, 0) == 0) return poll_escape();
-  if (!redraw_ && awaiting_position_ && now_ms() - position_asked_ms_ < kPositionWaitMs)
-    return poll_escape();
+  if (!redraw_ && positions_due_ >= kFramesUnanswered) {
+    if (now_ms() - position_asked_ms_ < kPositionWaitMs) return poll_escape();
+    positions_due_ = 0;  // the answers were lost: go on, and drop them if they come
+  }
   if (frame.size() != picture_) {  // a picture of another size from now on
     picture_ = frame.size();
     bytes_.resize(encode_buffer_size(picture_) + sizeof kAskPosition);
@@ -287,7 +292,7 @@ bool TerminalConsole::present(const ConsoleFrame& frame) {
   if (raw_output_ && in_ >= 0 && (paced_by_answers_ || !position_asked_)) {
     std::memcpy(bytes_.data() + size, kAskPosition, sizeof kAskPosition - 1);
     size += sizeof kAskPosition - 1;
-    position_asked_ = awaiting_position_ = true;
+    position_asked_ = true;
     ++positions_due_;
     position_asked_ms_ = now_ms();
   }
@@ -307,7 +312,6 @@ void TerminalConsole::take_answer(const KeyParser::Key& answer) {
   if (answer.kind != KeyParser::Kind::kPositionReport) return;
   if (positions_due_ == 0) return;  // not asked for: a key (Shift+F3) that looks the same
   --positions_due_;
-  awaiting_position_ = false;
   paced_by_answers_ = true;
 }
 

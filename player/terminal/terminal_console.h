@@ -28,8 +28,8 @@ class TerminalConsole : public ConsoleDevice {
   // the signal handlers installed first.
   void init() override;
   // Paced like a display's refresh, 60 a second; dropped while the terminal
-  // has not taken the last frame (its output has no room, or, where it
-  // answers, it has not yet answered the question sent after that frame).
+  // has not taken the frames before (its output has no room, or, where it
+  // answers, it has not yet answered the questions sent after the last two).
   bool present(const ConsoleFrame& frame) override;
   void message_box(const char* caption, const char* text) override;
   void close() override;
@@ -86,12 +86,12 @@ class TerminalConsole : public ConsoleDevice {
   bool lost_ = false;        // the terminal hung up, or the job can never have it back
   bool raw_output_ = false;  // keys and picture share one terminal, its output post-processing off
   // Presents paced by the terminal's answers: a frame goes out with a
-  // question of where the cursor is, and the next frame waits for the answer
-  // (the terminal has read the frame by then), where the terminal answers.
-  bool position_asked_ = false;   // the first question has gone out
-  bool paced_by_answers_ = false; // the terminal answered one: from now on presents wait
-  bool awaiting_position_ = false;  // the last frame's question is still unanswered
-  int positions_due_ = 0;           // questions of the cursor's position not answered yet
+  // question of where the cursor is, and frames wait while the answers of the
+  // last two are due (the terminal has read them by then), where the
+  // terminal answers.
+  bool position_asked_ = false;    // the first question has gone out
+  bool paced_by_answers_ = false;  // the terminal answered one: from now on presents wait
+  int positions_due_ = 0;          // questions of the cursor's position not answered yet
   int64_t position_asked_ms_ = 0;   // when the last one went out
   ConsoleFrame shown_;       // what the screen shows now
   timespec next_present_{};

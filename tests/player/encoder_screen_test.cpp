@@ -120,6 +120,15 @@ TEST(EncoderScreens, RealShowFramesLookTheSameAsWithTheReference) {
   EncodeArea feeds;
   feeds.newline_moves_down = true;
   EXPECT_LT(replay(frames, feeds, 701).encoder, totals.encoder);
+  // Presents dropped (every third frame shown, as on a slow link): rows that
+  // scrolled by two or three columns are moved by that many, also where the
+  // terminal's lines go on past the picture.
+  std::vector<ConsoleFrame> late;
+  for (size_t i = 0; i < frames.size(); i += 3) late.push_back(frames[i]);
+  EncodeArea wide;
+  wide.line_width = 100;
+  replay(late, EncodeArea{}, 0);
+  replay(late, wide, 0);
   // A frame that shows the same as the last one costs nothing.
   std::vector<char> bytes(kEncodeBufferSize);
   AnsiEncoder encoder;

@@ -108,10 +108,10 @@ size_t count_in(const std::string& out, const std::string& text, size_t at = 0) 
 }
 
 // Where the terminal answers where its cursor is, each frame asks it, and no
-// frame goes out before the last one's answer came back (the frame has been
-// read by then) or a quarter second has passed. Where it never answers, the
-// question is asked once and frames go on.
-TEST_F(PlayerTerminalTest, PresentsWaitForTheTerminalToAnswerTheLastFrame) {
+// frame goes out while the last two frames' answers are due (the terminal has
+// read all but the last by then), unless a quarter second has passed. Where it
+// never answers, the question is asked once and frames go on.
+TEST_F(PlayerTerminalTest, PresentsWaitForTheTerminalToAnswer) {
   const std::string ask = "\033[6n";
   PtySession quiet({PLAYER_PATH}, show_dir(), 80, 50);
   quiet.pump(1500);
@@ -125,10 +125,10 @@ TEST_F(PlayerTerminalTest, PresentsWaitForTheTerminalToAnswerTheLastFrame) {
   s.send("\033[50;80R");  // it answers: from now on each frame waits
   ASSERT_TRUE(pump_until(s, [&] { return count_in(s.output(), ask) == 2; }));
   const size_t from = s.output().size();
-  s.pump(1000);  // no answer: a frame each quarter second
+  s.pump(1000);  // no answers: two frames each quarter second
   const size_t frames = count_in(s.output(), ask, from);
   EXPECT_GE(frames, 2u);
-  EXPECT_LE(frames, 5u);
+  EXPECT_LE(frames, 10u);
   // Answered at once, frames come at the display's pace again.
   const size_t answered_from = s.output().size();
   for (int i = 0; i < 50; ++i) {
