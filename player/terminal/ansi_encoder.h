@@ -75,8 +75,9 @@ class AnsiEncoder {
   // nothing. Then the fewest bytes are sent for the change: only the colours
   // that changed (one number where one did, reverse video where that is
   // shorter), the cursor moved right or the cells in between rewritten where
-  // that is shorter, and where the picture has scrolled a row left as a whole,
-  // the terminal moves the row (delete-character) and only what differs from
+  // that is shorter, and where the picture has scrolled a row left as a whole
+  // (by one to three cells), the terminal moves the row (delete-character)
+  // and only what differs from
   // that is written (where area.scroll_by_margins, a band of rows moves in one
   // go). Moves are the shortest of an explicit position and the
   // relative ones (nothing is lost between us and a terminal, and a frame cut
