@@ -65,7 +65,7 @@ struct Pieces {
   Piece feeds[kMaxTerminalRows];      // the same, with line feeds where they are shorter
   Piece up[kMaxTerminalRows];         // "ESC [ n A", or "ESC M"
   Piece reset;                        // "ESC [ 0 m": the terminal's own colours, no reverse
-  Piece delete_character;             // "ESC [ P": the rest of the line moves one cell left
+  Piece delete_characters[4];         // "ESC [ P", "ESC [ n P": the rest of the line moves n left
   Piece zero, seven, no_reverse;      // the SGR parameters "0", "7" and "27"
   // The sizes of the moves alone, which the search for the cheapest reads
   // many times a cell: a few kilobytes that stay in the nearest cache.
@@ -111,7 +111,8 @@ struct Pieces {
     feeds[2] = piece("\n\n");
     feeds[3] = piece("\n\n\n");
     reset = piece("\033[0m");
-    delete_character = piece("\033[P");
+    delete_characters[1] = piece("\033[P");
+    for (int n = 2; n < 4; ++n) delete_characters[n] = piece("\033[%dP", n);
     zero = piece("0");
     seven = piece("7");
     no_reverse = piece("27");
@@ -422,19 +423,24 @@ char* put_cell(const Pieces& p, const Frame& f, const Target& t, const ColorChan
   return at;
 }
 
-// Deletes the character at cell x of row y: the rest of the terminal's line
-// moves one cell left and a blank enters at its end. Where the line goes on
-// past the picture, that blank must be in the terminal's own colours, so the
-// pen is reset first; otherwise it is the picture's last cell, written anew.
-char* shift_row_left(const Pieces& p, const Frame& f, int x, int y, bool line_goes_on, Pen& pen,
-                     char* at) {
+// The most cells a row is moved left at once: a present that comes late
+// shows the picture scrolled by as many columns as entered meanwhile.
+constexpr int kMaxShift = 3;
+
+// Deletes by characters (1 to kMaxShift) at cell x of row y: the rest of the
+// terminal's line moves that many cells left and blanks enter at its end.
+// Where the line goes on past the picture, those blanks must be in the
+// terminal's own colours, so the pen is reset first; otherwise they are the
+// picture's last cells, written anew.
+char* shift_row_left(const Pieces& p, const Frame& f, int x, int y, int by, bool line_goes_on,
+                     Pen& pen, char* at) {
   at = put_move(p, f, plan_move(p, f, pen, x, y), pen, x, y, at);
   if (line_goes_on && (pen.bg != kDefaultColor || pen.reverse != 0)) {
     at = put(at, p.reset);
     pen.fg = pen.bg = kDefaultColor;
     pen.reverse = 0;
   }
-  return put(at, p.delete_character);
+  return put(at, p.delete_characters[by]);
 }
 
 // How far to each side of the cursor the next cell is looked for, on its row
@@ -510,8 +516,13 @@ inline bool same_cells(const ConsoleFrame& a, const ConsoleFrame& b, size_t from
 // shift at most a position, a reset and a delete-character; and the last
 // piece copied may run a whole piece past its bytes. A frame has no more rows
 // than cells, so these bytes a cell and 64 more always hold it.
-static_assert(kEncodeBytesPerCell >= (11 + 13 + 3) + (11 + 4 + 3) && 64 >= sizeof(Piece));
-static_assert(kEncodeBytesPerPlaneCell >= (11 + 40 + 3) + (11 + 4 + 3));
+static_assert(kEncodeBytesPerCell >= (11 + 13 + 3) + (11 + 4 + 4) && 64 >= sizeof(Piece));
+static_assert(kEncodeBytesPerPlaneCell >= (11 + 40 + 3) + (11 + 4 + 4));
+// A band moved by margins takes at most both margins, a position, DECDC and
+// the margins given back (10 + 12 + 11 + 4 + 3 + 3 bytes); its rows, two or
+// more, take no delete-character, and have two cells or more each.
+static_assert(2 * ((11 + 4 + 4) + 2 * (kEncodeBytesPerCell - (11 + 13 + 3) - (11 + 4 + 4))) >=
+              10 + 12 + 11 + 4 + 3 + 3);
 
 }  // namespace
 
@@ -555,13 +566,102 @@ struct AnsiEncoder::State {
   // chosen greedily: of the next few still to write (in reading order), the
   // one that is cheapest to reach and colour from where the pen is.
   void write_greedily(Frame& f, const EncodeArea& area, int count, Pen& pen, char*& at);
+
+  // Each cell's look in a row before and after, into was and now.
+  void row_looks(const ConsoleFrame& previous, const ConsoleFrame& next, int row_start,
+                 int columns);
+  // Where the terminal has margins: the consecutive rows (two or more) that
+  // cost fewest cells moved left together, rows band_top..band_end-1; left
+  // as they are where no band pays for its margins.
+  void choose_band(const ConsoleFrame& previous, const Frame& f, const EncodeArea& area,
+                   int& band_top, int& band_end);
+  char* scroll_band(const Frame& f, const EncodeArea& area, int band_top, int band_end, Pen& pen,
+                    char* at);
 };
+
+void AnsiEncoder::State::row_looks(const ConsoleFrame& previous, const ConsoleFrame& next,
+                                   int row_start, int columns) {
+  ::row_looks(pieces, previous, row_start, columns, was.data());
+  ::row_looks(pieces, next, row_start, columns, now.data());
+}
+
+void AnsiEncoder::State::choose_band(const ConsoleFrame& previous, const Frame& f,
+                                     const EncodeArea& area, int& band_top, int& band_end) {
+  const int columns = area.columns;
+  // Gain of each row in the band, in cells: what the row costs on its own
+  // (as it is, or moved by a delete-character at its first change) less
+  // what it costs moved with the band from its first cell.
+  int best = 0, best_top = 0, best_end = 0, sum = 0, top = 0;
+  for (int y = 0; y < area.rows; ++y) {
+    row_looks(previous, f.next, f.stride * y, columns);
+    int first = 0;
+    while (first < columns && was[first] == now[first])
+      ++first;
+    int alone = 0;
+    if (first < columns) {
+      int as_is = 0, moved = 1;
+      for (int x = first; x < columns; ++x) {
+        as_is += was[x] != now[x];
+        if (x + 1 < columns) moved += was[x + 1] != now[x];
+      }
+      alone = moved + 2 < as_is ? moved + 2 : as_is;
+    }
+    int banded = 1;  // the last cell is always written
+    for (int x = 0; x + 1 < columns; ++x)
+      banded += was[x + 1] != now[x];
+    // The largest sum of gains over consecutive rows.
+    if (sum <= 0) {
+      sum = 0;
+      top = y;
+    }
+    sum += alone - banded;
+    if (sum > best) {
+      best = sum;
+      best_top = top;
+      best_end = y + 1;
+    }
+  }
+  // Setting the margins, the move to the band and giving them back cost about
+  // what four cells do (five with the left and right margins).
+  const bool sides = area.left > 0 || area.columns < area.line_width;
+  if (best_end - best_top < 2 || best <= (sides ? 5 : 4)) return;
+  band_top = best_top;
+  band_end = best_end;
+}
+
+// Moves rows band_top..band_end-1 of the picture one cell left: top and
+// bottom margins around them (and left and right ones around the picture,
+// where its lines go on past it), a column deleted at the left margin
+// (DECDC: the cells right of it move left, a blank enters at the right
+// margin), and the margins given back. Setting and giving back margins moves
+// the cursor home.
+char* AnsiEncoder::State::scroll_band(const Frame& f, const EncodeArea& area, int band_top,
+                                      int band_end, Pen& pen, char* at) {
+  const bool sides = area.left > 0 || area.columns < area.line_width;
+  at += std::snprintf(at, 16, "\033[%d;%dr", f.top + band_top + 1, f.top + band_end);
+  if (sides) at += std::snprintf(at, 16, "\033[%d;%ds", f.left + 1, f.left + area.columns);
+  pen.x = pen.y = kUnknown;
+  at = put_move(pieces, f, plan_move(pieces, f, pen, 0, band_top), pen, 0, band_top, at);
+  std::memcpy(at, "\033['~\033[r", 7);
+  at += 7;
+  if (sides) {
+    std::memcpy(at, "\033[s", 3);
+    at += 3;
+  }
+  pen.x = pen.y = kUnknown;
+  return at;
+}
 
 int AnsiEncoder::State::plan_rows(const ConsoleFrame* previous, Frame& f, const EncodeArea& area,
                                   Pen& pen, char*& at) {
   const Pieces& p = pieces;
   const ConsoleFrame& next = f.next;
   int count = 0;
+  int band_top = 0, band_end = 0;  // rows the terminal moves left together
+  if (previous != nullptr && area.scroll_by_margins && area.columns > 1) {
+    choose_band(*previous, f, area, band_top, band_end);
+    if (band_end > band_top) at = scroll_band(f, area, band_top, band_end, pen, at);
+  }
   for (int y = 0; y < area.rows; ++y) {
     const int row_start = f.stride * y;
     if (previous == nullptr) {
@@ -571,11 +671,19 @@ int AnsiEncoder::State::plan_rows(const ConsoleFrame* previous, Frame& f, const 
       }
       continue;
     }
+    if (y >= band_top && y < band_end) {  // moved left already: what differs from that
+      row_looks(*previous, next, row_start, area.columns);
+      for (int x = 0; x < area.columns; ++x) {
+        if (x + 1 < area.columns && was[x + 1] == now[x]) continue;
+        f.pending[row_start + x] = count;
+        targets[count++] = target_of(p, next, x, y);
+      }
+      continue;
+    }
     if (same_cells(*previous, next, static_cast<size_t>(row_start),
                    static_cast<size_t>(area.columns)))
       continue;  // byte for byte the same
-    row_looks(p, *previous, row_start, area.columns, was.data());
-    row_looks(p, next, row_start, area.columns, now.data());
+    row_looks(*previous, next, row_start, area.columns);
     int first = 0;
     while (first < area.columns && was[first] == now[first])
       ++first;
@@ -585,12 +693,23 @@ int AnsiEncoder::State::plan_rows(const ConsoleFrame* previous, Frame& f, const 
       as_is += was[x] != now[x];
       if (x + 1 < area.columns) moved += was[x + 1] != now[x];
     }
+    // Where a row moved by one is still far from right, it may have moved
+    // further (presents were dropped while columns entered): the shift that
+    // leaves fewest cells to write, the shortest where they tie.
+    int by = 1;
+    for (int k = 2; k <= kMaxShift && k < area.columns && moved * 2 > as_is; ++k) {
+      int cells = k;
+      for (int x = first; x + k < area.columns; ++x) cells += was[x + k] != now[x];
+      if (cells < moved) {
+        moved = cells;
+        by = k;
+      }
+    }
     // A shift costs about as much as writing two cells.
     const bool shift = area.columns > 1 && moved + 2 < as_is;
-    if (shift) at = shift_row_left(p, f, first, y, area.line_width > area.columns, pen, at);
+    if (shift) at = shift_row_left(p, f, first, y, by, area.line_width > area.columns, pen, at);
     for (int x = first; x < area.columns; ++x) {
-      const bool differs = shift ? x + 1 == area.columns ||
-                                       was[x + 1] != now[x]
+      const bool differs = shift ? x + by >= area.columns || was[x + by] != now[x]
                                  : was[x] != now[x];
       if (!differs) continue;
       f.pending[row_start + x] = count;

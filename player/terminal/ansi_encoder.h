@@ -39,13 +39,18 @@ struct EncodeArea {
   // The terminal adds no carriage return to a line feed (its output
   // post-processing is off), so a line feed moves the cursor straight down.
   bool newline_moves_down = false;
+  // The terminal has margins (left/right margin mode, DECLRMM, set where the
+  // picture is narrower than its lines) and deletes columns inside them
+  // (DECDC): a band of rows that scrolled left is moved by one sequence
+  // between margins set around it, and the margins are given back at once.
+  bool scroll_by_margins = false;
 };
 
 // The most bytes one frame of size can take: every cell with its own
 // position, colours (two 24-bit ones where the frame has a colour plane) and
 // a 3-byte glyph, and some slack.
 inline constexpr size_t kEncodeBytesPerCell = 48;
-inline constexpr size_t kEncodeBytesPerPlaneCell = 72;
+inline constexpr size_t kEncodeBytesPerPlaneCell = 76;
 constexpr size_t encode_buffer_size(FrameSize size, bool plane = false) {
   return 64 + static_cast<size_t>(size.cells()) *
                   (plane ? kEncodeBytesPerPlaneCell : kEncodeBytesPerCell);
@@ -75,14 +80,16 @@ class AnsiEncoder {
   // nothing. Then the fewest bytes are sent for the change: only the colours
   // that changed (one number where one did, reverse video where that is
   // shorter), the cursor moved right or the cells in between rewritten where
-  // that is shorter, and where the picture has scrolled a row left as a whole,
-  // the terminal moves the row (delete-character) and only what differs from
-  // that is written. Moves are the shortest of an explicit position and the
-  // relative ones (nothing is lost between us and a terminal, and a frame cut
+  // that is shorter, and where the picture has scrolled a row left as a whole
+  // (by one to three cells), the terminal moves the row (delete-character)
+  // and only what differs from that is written (where area.scroll_by_margins,
+  // a band of rows moves in one go). Moves are the shortest of an explicit
+  // position and the relative ones (nothing is lost between us and a terminal, and a frame cut
   // short is followed by a full redraw). Uses the 16 colours, SGR 0/7/27,
-  // CUP, CUU/CUD/CUF/CUB, BS, CR, IND/RI (or LF) and DCH; where next has a
-  // colour plane, its colours too (SGR 38;5;N / 48;5;N, 38;2;R;G;B /
-  // 48;2;R;G;B), compared and tracked as the 16 are. Autowrap must
+  // CUP, CUU/CUD/CUF/CUB, BS, CR, IND/RI (or LF) and DCH (and DECSTBM,
+  // DECSLRM and DECDC where area.scroll_by_margins); where next has a colour
+  // plane, its colours too (SGR 38;5;N / 48;5;N, 38;2;R;G;B / 48;2;R;G;B),
+  // compared and tracked as the 16 are. Autowrap must
   // be off, so the bottom-right cell cannot scroll the screen. The terminal is
   // left with the colours (and reverse video) of the last cell drawn.
   size_t encode(const ConsoleFrame* previous, const ConsoleFrame& next, EncodeArea area,

@@ -39,6 +39,50 @@ KeyParser::Kind sequence_kind(const unsigned char* seq, int count) {
   if (seq[2] == 'C') return KeyParser::Kind::kRight;
   return KeyParser::Kind::kOther;
 }
+
+// Whether seq[from..to) is two numbers parted by ';', each of 1 to 6 digits.
+bool two_numbers(const unsigned char* seq, int from, int to, int numbers[2]) {
+  numbers[0] = numbers[1] = 0;
+  int at = 0, digits = 0;
+  for (int i = from; i < to; ++i) {
+    const unsigned char b = seq[i];
+    if (b >= '0' && b <= '9' && digits < 6) {
+      numbers[at] = numbers[at] * 10 + (b - '0');
+      ++digits;
+    } else if (b == ';' && at == 0 && digits > 0) {
+      at = 1;
+      digits = 0;
+    } else {
+      return false;
+    }
+  }
+  return at == 1 && digits > 0;
+}
+
+// A terminal's answer in a whole CSI sequence of count bytes: "ESC [ ? mode ;
+// value $ y" (a private mode's report), "ESC [ ? ... c" (the device's
+// attributes) or "ESC [ row ; column R" (the cursor's position). Anything
+// else, a malformed answer included, is an other key.
+KeyParser::Key answer(const unsigned char* seq, int count) {
+  KeyParser::Key key{KeyParser::Kind::kOther, seq[0]};
+  int numbers[2];
+  if (count >= 6 && seq[1] == '[' && seq[count - 1] == 'R' &&
+      two_numbers(seq, 2, count - 1, numbers)) {
+    key.kind = KeyParser::Kind::kPositionReport;
+    return key;
+  }
+  if (count < 4 || seq[1] != '[' || seq[2] != '?') return key;
+  const unsigned char final = seq[count - 1];
+  if (final == 'c') {
+    key.kind = KeyParser::Kind::kDeviceAttributes;
+    return key;
+  }
+  if (final != 'y' || seq[count - 2] != '$' || !two_numbers(seq, 3, count - 2, numbers)) return key;
+  key.kind = KeyParser::Kind::kModeReport;
+  key.mode = numbers[0];
+  key.value = numbers[1];
+  return key;
+}
 }  // namespace
 
 int KeyParser::character_length(int at, bool waited) const {
@@ -60,7 +104,10 @@ int KeyParser::add(const char* bytes, int count, int64_t now_ms) {
 }
 
 KeyParser::Key KeyParser::take(int count, Kind kind) {
-  const Key key{kind, queue_[0]};
+  return take(count, Key{kind, queue_[0]});
+}
+
+KeyParser::Key KeyParser::take(int count, Key key) {
   std::memmove(queue_, queue_ + count, static_cast<size_t>(size_ - count));
   size_ -= count;
   return key;
@@ -85,11 +132,17 @@ KeyParser::Key KeyParser::next(int64_t now_ms) {
     for (int i = 2; i < size_; ++i) {
       const unsigned char b = queue_[i];
       if (b == kEsc) return take(i, Kind::kOther);  // unfinished: the ESC starts anew
-      if (c2 == 'O' || (b >= 0x40 && b <= 0x7E)) return take(i + 1, sequence_kind(queue_, i + 1));
+      if (c2 == 'O') return take(i + 1, sequence_kind(queue_, i + 1));
+      if (b >= 0x40 && b <= 0x7E) {
+        const Key a = answer(queue_, i + 1);
+        return a.kind != Kind::kOther ? take(i + 1, a) : take(i + 1, sequence_kind(queue_, i + 1));
+      }
     }
     // Unfinished so far: more may come, unless it has waited long enough
-    // (Alt+[ or Alt+O alone).
-    return waited ? take(size_, Kind::kOther) : Key{Kind::kNone, 0};
+    // (Alt+[ or Alt+O alone; an answer's start waits longer).
+    const bool answer_start = c2 == '[' && size_ > 2 && queue_[2] == '?';
+    if (answer_start ? now_ms - last_at_ < kAnswerWaitMs : !waited) return Key{Kind::kNone, 0};
+    return take(size_, Kind::kOther);
   }
   // Alt+key: ESC and one character.
   const int n = character_length(1, waited);

@@ -33,6 +33,19 @@ constexpr int kFrameMs = static_cast<int>(kFrameNs / 1'000'000L);
 constexpr int kFrameWaitMs = 5000;
 // How long a smaller terminal is given to take the size it was asked for.
 constexpr int kResizeWaitMs = 150;
+// How long after the last question the end of the show (or a stop) still
+// waits for its answer, so that none reaches the shell; a terminal that has
+// not answered by then does not answer.
+constexpr int kAnswerDrainMs = 500;
+// Where the terminal answers where its cursor is, each frame goes out with
+// that question, and no other frame is made while the answers of the last two
+// have not come back (the terminal has read all but the last frame by then:
+// what a pseudo-terminal or a link still queues is at most two frames; with
+// one, tmux's answers, which come in batches, dropped a present in four), or
+// until this long has passed without them.
+constexpr char kAskPosition[] = "\033[6n";
+constexpr int kFramesUnanswered = 2;
+constexpr int kPositionWaitMs = 250;
 
 int64_t now_ms() {
   timespec ts;
@@ -53,7 +66,7 @@ TerminalConsole::TerminalConsole(FrameSize picture, std::function<void(uint32_t)
       on_stopped_(std::move(on_stopped)),
       out_(STDOUT_FILENO),
       shown_(picture),
-      bytes_(encode_buffer_size(picture)) {}
+      bytes_(encode_buffer_size(picture) + sizeof kAskPosition) {}
 
 // Writes a frame's bytes, waiting where the terminal takes no more for now
 // (a non-blocking descriptor included); an ending signal ends us meanwhile.
@@ -69,6 +82,11 @@ EncodeArea TerminalConsole::picture_area() const {
   EncodeArea area = geometry_.picture_area(picture_);
   area.charset = charset_;
   area.newline_moves_down = raw_output_;
+  // The encoder could let a terminal with left/right margins (xterm, asked
+  // with DECRQM for mode 69) move the scrolled rows in one sequence
+  // (area.scroll_by_margins). Measured in xterm, that costs it about 40% more
+  // CPU and the X server twice as much as a delete-character per row (it
+  // repaints the whole band), for 3% fewer bytes: not used.
   return area;
 }
 
@@ -160,6 +178,7 @@ void TerminalConsole::on_resumed(int64_t stopped_at, bool gave_back) {
 // and the faults are not among them: their handler ends the program at once.
 void TerminalConsole::handle_signals() {
   if (take_stop_request()) {
+    drain_answers();  // the shell gets the terminal meanwhile: no answer for it
     give_screen_back_for_now();
     const int64_t stopped_at = now_ms();
     stop_here();
@@ -252,18 +271,35 @@ bool TerminalConsole::present(const ConsoleFrame& frame) {
   // A terminal (or a link) that has not taken the last frame yet is not given
   // another: this present is dropped, the frame loop goes on, and the next
   // present that goes out shows the latest frame. Keys are still read.
+  // Where the terminal answers, the same while it has not answered that it
+  // read all but the last frame.
   pollfd room{out_, POLLOUT, 0};
   if (!redraw_ && ::poll(&room, 1, 0) == 0) return poll_escape();
+  if (!redraw_ && positions_due_ >= kFramesUnanswered) {
+    if (now_ms() - position_asked_ms_ < kPositionWaitMs) return poll_escape();
+    positions_due_ = 0;  // the answers were lost: go on, and drop them if they come
+  }
   if (frame.size() != picture_) {  // a picture of another size from now on
     picture_ = frame.size();
-    bytes_.resize(encode_buffer_size(picture_));
+    bytes_.resize(encode_buffer_size(picture_) + sizeof kAskPosition);
     prepare_restore();
     redraw_ = true;
   }
   // A frame with a colour plane may take more bytes a cell.
-  if (frame.has_plane()) bytes_.resize(std::max(bytes_.size(), encode_buffer_size(picture_, true)));
+  if (frame.has_plane())
+    bytes_.resize(
+        std::max(bytes_.size(), encode_buffer_size(picture_, true) + sizeof kAskPosition));
   const EncodeArea area = picture_area();
-  const size_t size = encoder_.encode(redraw_ ? nullptr : &shown_, frame, area, bytes_.data());
+  size_t size = encoder_.encode(redraw_ ? nullptr : &shown_, frame, area, bytes_.data());
+  // Asked once to learn whether the terminal answers, then with every frame
+  // where it does; only where the answers come back on the keys' terminal.
+  if (raw_output_ && in_ >= 0 && (paced_by_answers_ || !position_asked_)) {
+    std::memcpy(bytes_.data() + size, kAskPosition, sizeof kAskPosition - 1);
+    size += sizeof kAskPosition - 1;
+    position_asked_ = true;
+    ++positions_due_;
+    position_asked_ms_ = now_ms();
+  }
   const bool whole = write_all(bytes_.data(), size);
   const bool drew_all = redraw_;
   shown_ = frame;
@@ -273,11 +309,42 @@ bool TerminalConsole::present(const ConsoleFrame& frame) {
   return poll_escape();
 }
 
+// Acts on an answer of the terminal: the last frame's question answered, the
+// next frame may go. Other answers (to questions another program asked) are
+// dropped.
+void TerminalConsole::take_answer(const KeyParser::Key& answer) {
+  if (answer.kind != KeyParser::Kind::kPositionReport) return;
+  if (positions_due_ == 0) return;  // not asked for: a key (Shift+F3) that looks the same
+  --positions_due_;
+  paced_by_answers_ = true;
+}
+
+// Before the terminal is given back: the answers still on their way are read
+// and dropped, so that none reaches the shell (or shows, echoed).
+void TerminalConsole::drain_answers() {
+  if (in_ < 0) return;
+  for (;;) {
+    const int64_t left = position_asked_ms_ + kAnswerDrainMs - now_ms();
+    if (positions_due_ == 0 || left <= 0 || lost_) return;
+    pollfd p{in_, POLLIN, 0};
+    ::poll(&p, 1, static_cast<int>(left < 10 ? left : 10));
+    read_keys();
+    // Keys typed meanwhile go with the answers: the show is over, or stopped.
+    for (KeyParser::Key key = keys_.next(now_ms()); key.kind != KeyParser::Kind::kNone;
+         key = keys_.next(now_ms()))
+      take_answer(key);
+  }
+}
+
 bool TerminalConsole::poll_escape() {
   handle_signals();  // also while the sound opens: Ctrl-Z stops, a resize redraws
   read_keys();
   if (lost_) return true;
-  const KeyParser::Key key = keys_.next(now_ms());
+  KeyParser::Key key = keys_.next(now_ms());
+  while (KeyParser::is_answer(key.kind)) {
+    take_answer(key);
+    key = keys_.next(now_ms());
+  }
   if (key.kind == KeyParser::Kind::kRedraw) {
     write_str("\033[0m\033[2J");  // whatever else was written on the screen goes too
     redraw_ = true;
@@ -330,6 +397,7 @@ void TerminalConsole::message_box(const char* caption, const char* text) {
     read_keys();
     for (KeyParser::Key key = keys_.next(now_ms()); key.kind != KeyParser::Kind::kNone;
          key = keys_.next(now_ms())) {
+      take_answer(key);
       if (key.kind == KeyParser::Kind::kEscape) return;
       if (key.kind == KeyParser::Kind::kRedraw) redraw_ = true;
       if (key.kind == KeyParser::Kind::kOther &&
@@ -341,6 +409,7 @@ void TerminalConsole::message_box(const char* caption, const char* text) {
 }
 
 void TerminalConsole::close() {
+  drain_answers();
   restore_terminal_for_good();
   forget_stderr_copy();
   if (own_in_ && in_ >= 0) ::close(in_);

@@ -27,7 +27,9 @@ class TerminalConsole : public ConsoleDevice {
   // Title, hidden cursor, raw keys, blank screen; the restore prepared and
   // the signal handlers installed first.
   void init() override;
-  // Paced like a display's refresh, 60 a second.
+  // Paced like a display's refresh, 60 a second; dropped while the terminal
+  // has not taken the frames before (its output has no room, or, where it
+  // answers, it has not yet answered the questions sent after the last two).
   bool present(const ConsoleFrame& frame) override;
   void message_box(const char* caption, const char* text) override;
   void close() override;
@@ -67,6 +69,8 @@ class TerminalConsole : public ConsoleDevice {
   void handle_signals();
   void wait_for_tick();
   void read_keys();
+  void take_answer(const KeyParser::Key& answer);
+  void drain_answers();
 
   FrameSize picture_;
   std::string title_;
@@ -81,6 +85,14 @@ class TerminalConsole : public ConsoleDevice {
   ControlKey control_ = ControlKey::kNone;  // the last control key, until taken
   bool lost_ = false;        // the terminal hung up, or the job can never have it back
   bool raw_output_ = false;  // keys and picture share one terminal, its output post-processing off
+  // Presents paced by the terminal's answers: a frame goes out with a
+  // question of where the cursor is, and frames wait while the answers of the
+  // last two are due (the terminal has read them by then), where the
+  // terminal answers.
+  bool position_asked_ = false;    // the first question has gone out
+  bool paced_by_answers_ = false;  // the terminal answered one: from now on presents wait
+  int positions_due_ = 0;          // questions of the cursor's position not answered yet
+  int64_t position_asked_ms_ = 0;   // when the last one went out
   ConsoleFrame shown_;       // what the screen shows now
   timespec next_present_{};
   int64_t last_present_ms_ = 0;

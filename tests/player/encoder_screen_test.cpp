@@ -4,6 +4,7 @@
 // screen, and after every frame the two screens must show the same thing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -27,11 +28,21 @@ bool shows_ink(const ScreenCell& c) {
   return c.ch != U' ' && c.ch != U'\u00A0' && c.fg != c.bg;
 }
 
-// The first cell where the two screens show something different, as text, or "".
+// The size of a terminal that holds the area's picture: its lines as wide as
+// the area says, the picture's rows below its top.
+int terminal_columns(EncodeArea area) {
+  return std::max(area.line_width, area.left + area.columns);
+}
+int terminal_rows(EncodeArea area) {
+  return std::max(kShowSize.rows, area.top + area.rows);
+}
+
+// The first cell of the whole terminal where the two screens show something
+// different, as text, or "".
 std::string first_difference(const VirtualTerminal& got, const VirtualTerminal& want,
                              EncodeArea area) {
-  for (int y = 0; y < area.rows; ++y) {
-    for (int x = 0; x < area.columns; ++x) {
+  for (int y = 0; y < terminal_rows(area); ++y) {
+    for (int x = 0; x < terminal_columns(area); ++x) {
       const ScreenCell g = got.cell(x, y), w = want.cell(x, y);
       if (g.reverse_of_equal_colours)
         return "cell (" + std::to_string(x) + ", " + std::to_string(y) +
@@ -59,14 +70,16 @@ int shown_color(const ConsoleFrame& frame, int n, bool background) {
   return is_indexed_color(plane) ? static_cast<int>(plane & 0xFF) : static_cast<int>(plane);
 }
 
-// The first cell where the screen does not show what frame holds, as text, or "".
-std::string difference_from_frame(const VirtualTerminal& screen, const ConsoleFrame& frame) {
+// The first cell where the screen does not show what frame holds, its top-left
+// cell at (left, top), as text, or "".
+std::string difference_from_frame(const VirtualTerminal& screen, const ConsoleFrame& frame,
+                                  int left = 0, int top = 0) {
   for (int y = 0; y < frame.rows(); ++y) {
     for (int x = 0; x < frame.columns(); ++x) {
       const int n = x + frame.columns() * y;
       const ScreenCell want{cp850_to_unicode[frame.glyphs[n]], shown_color(frame, n, false),
                             shown_color(frame, n, true)};
-      const ScreenCell got = screen.cell(x, y);
+      const ScreenCell got = screen.cell(left + x, top + y);
       const bool ink = shows_ink(want);
       const bool same_ink = !ink || (got.ch == want.ch && got.fg == want.fg);
       if (got.bg == want.bg && shows_ink(got) == ink && same_ink) continue;
@@ -96,11 +109,14 @@ struct Totals {
 
 // Replays frames through both encoders; full redraws where redraw_every says
 // (as after Ctrl-L, a resize or a resume), and at the first frame.
+// Where the area scrolls by margins, the terminal has its margin mode on.
 Totals replay(const std::vector<ConsoleFrame>& frames, EncodeArea area, int redraw_every) {
-  VirtualTerminal got(kShowSize.columns, kShowSize.rows), want(kShowSize.columns, kShowSize.rows);
+  VirtualTerminal got(terminal_columns(area), terminal_rows(area)),
+      want(terminal_columns(area), terminal_rows(area));
   const std::string setup = kStartScreen;  // as the console device starts
   got.write(setup);
   want.write(setup);
+  if (area.scroll_by_margins) got.write("\033[?69h");
   std::vector<char> bytes(kEncodeBufferSize);
   AnsiEncoder encoder;
   Totals totals;
@@ -131,6 +147,15 @@ TEST(EncoderScreens, RealShowFramesLookTheSameAsWithTheReference) {
   EncodeArea feeds;
   feeds.newline_moves_down = true;
   EXPECT_LT(replay(frames, feeds, 701).encoder, totals.encoder);
+  // Presents dropped (every third frame shown, as on a slow link): rows that
+  // scrolled by two or three columns are moved by that many, also where the
+  // terminal's lines go on past the picture.
+  std::vector<ConsoleFrame> late;
+  for (size_t i = 0; i < frames.size(); i += 3) late.push_back(frames[i]);
+  EncodeArea wide;
+  wide.line_width = 100;
+  replay(late, EncodeArea{}, 0);
+  replay(late, wide, 0);
   // A frame that shows the same as the last one costs nothing.
   std::vector<char> bytes(kEncodeBufferSize);
   AnsiEncoder encoder;
@@ -173,6 +198,47 @@ TEST(EncoderScreens, ShortcutFramesLookTheSameAsWithTheReference) {
   EncodeArea feeds;
   feeds.newline_moves_down = true;
   replay(frames, feeds, 50);
+  EncodeArea margins;
+  margins.scroll_by_margins = true;
+  replay(frames, margins, 50);
+}
+
+// Where the terminal has left/right margins (libvterm has them, and DECDC), a
+// band of rows that scrolled is moved by the margins and one deleted column:
+// the screens still show what the reference's do, in a terminal the picture
+// fills and in a larger one that has it in its middle (the cells around it
+// untouched), and in fewer bytes than a delete-character per row.
+TEST(EncoderScreens, ScrolledByMarginsTheScreensStayTheSame) {
+  const std::vector<ConsoleFrame> frames = record_show_frames(12.0);
+  EncodeArea fills;
+  fills.newline_moves_down = true;
+  const size_t per_row = replay(frames, fills, 701).encoder;
+  fills.scroll_by_margins = true;
+  const size_t by_margins = replay(frames, fills, 701).encoder;
+  EXPECT_LT(by_margins, per_row);
+  // The reference draws at the top-left only: here each frame is compared
+  // with the screen, and the cells around the picture must stay blank.
+  EncodeArea middle = fills;
+  middle.line_width = 100;
+  middle.left = 10;
+  middle.top = 3;
+  VirtualTerminal screen(100, 56);
+  screen.write("\033[?7l\033[0m\033[2J\033[H\033[?69h");
+  AnsiEncoder encoder;
+  std::vector<char> bytes(kEncodeBufferSize);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const ConsoleFrame* previous = i == 0 ? nullptr : &frames[i - 1];
+    screen.write(bytes.data(), encoder.encode(previous, frames[i], middle, bytes.data()));
+    ASSERT_EQ(difference_from_frame(screen, frames[i], middle.left, middle.top), "")
+        << "frame " << i;
+  }
+  for (int y = 0; y < 56; ++y) {
+    for (int x = 0; x < 100; ++x) {
+      if (x >= 10 && x < 90 && y >= 3 && y < 53) continue;
+      const ScreenCell c = screen.cell(x, y);
+      ASSERT_TRUE(c.ch == U' ' && c.bg == -1) << "cell (" << x << ", " << y << ")";
+    }
+  }
 }
 
 // A picture of another size than the show's: the whole road of a frame

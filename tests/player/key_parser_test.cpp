@@ -31,16 +31,19 @@ std::vector<Kind> keys_taken(const std::vector<Read>& reads, int64_t end_ms) {
   return taken;
 }
 
+// Reads at their times, and the kinds of keys that must come of them by end_ms.
+struct Case {
+  const char* what;
+  std::vector<Read> reads;
+  int64_t end_ms;
+  std::vector<Kind> want;
+};
+
 TEST(KeyParser, OneKeyPerPollAndOnlyALoneEscapeIsTheEscapeKey) {
   const Kind E = Kind::kEscape, O = Kind::kOther, L = Kind::kRedraw;
   const Kind P = Kind::kPause, Q = Kind::kQuit, H = Kind::kHelp, LT = Kind::kLeft,
              RT = Kind::kRight;
-  struct Case {
-    const char* what;
-    std::vector<Read> reads;
-    int64_t end_ms;
-    std::vector<Kind> want;
-  } cases[] = {
+  const Case cases[] = {
       {"lone ESC after the wait", {{"\033", 0}}, 200, {E}},
       {"lone ESC, wait not over", {{"\033", 0}}, 90, {}},
       {"cursor up", {{"\033[A", 0}}, 300, {O}},
@@ -68,6 +71,48 @@ TEST(KeyParser, OneKeyPerPollAndOnlyALoneEscapeIsTheEscapeKey) {
        {{"\033[1;5D\033 \033q", 0}}, 300, {O, O, O}},
   };
   for (const Case& c : cases) EXPECT_EQ(keys_taken(c.reads, c.end_ms), c.want) << c.what;
+}
+
+// The terminal's answers to the questions the console asks come in among the
+// keys, whole or split by the link, early or late, or malformed: each is taken
+// whole, as an answer or as one other key, and none is ever the Escape key or
+// comes out as typed keys.
+TEST(KeyParser, TheTerminalsAnswersAreNeverKeys) {
+  const Kind E = Kind::kEscape, O = Kind::kOther, M = Kind::kModeReport,
+             D = Kind::kDeviceAttributes, H = Kind::kHelp, P = Kind::kPositionReport;
+  const Case cases[] = {
+      {"a mode report, then the attributes", {{"\033[?69;2$y\033[?64;1;2;6;22c", 0}}, 300, {M, D}},
+      {"a short attributes answer (tmux, st)", {{"\033[?6c", 0}}, 300, {D}},
+      {"split byte by byte",
+       {{"\033", 0}, {"[", 10}, {"?69;", 20}, {"1$", 40}, {"y", 60}}, 300, {M}},
+      {"split 400 ms apart, past the Escape key's wait",
+       {{"\033[?69", 0}, {";2$y", 400}}, 800, {M}},
+      {"late, among keys, an Escape behind it", {{"a\033[?69;1$y\033", 0}}, 300, {O, M, E}},
+      {"cut short by the Escape key", {{"\033[?69;2", 0}, {"\033", 50}}, 400, {O, E}},
+      {"an unfinished answer is not the Escape key, nor its rest keys",
+       {{"\033[?6", 0}}, 1500, {O}},
+      {"malformed: no value", {{"\033[?69;$y", 0}}, 300, {O}},
+      {"malformed: no mode", {{"\033[?;2$y", 0}}, 300, {O}},
+      {"malformed: three numbers", {{"\033[?69;2;3$y", 0}}, 300, {O}},
+      {"malformed: no dollar", {{"\033[?69;2y", 0}}, 300, {O}},
+      {"not an answer: a question mark typed after a key", {{"\033[A?", 0}}, 300, {O, H}},
+      {"the cursor's position, among keys", {{"x\033[50;80Rq", 0}}, 300, {O, P, Kind::kQuit}},
+      {"the cursor's position split", {{"\033[5", 0}, {"0;80R", 30}}, 300, {P}},
+      {"malformed positions", {{"\033[50R\033[;80R\033[5;0;1R", 0}}, 300, {O, O, O}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(keys_taken(c.reads, c.end_ms), c.want) << c.what;
+
+  // A mode report carries its mode and value.
+  KeyParser keys;
+  const std::string report = "\033[?69;2$y\033[?1000;0$y";
+  keys.add(report.data(), static_cast<int>(report.size()), 0);
+  KeyParser::Key k = keys.next(0);
+  EXPECT_EQ(k.kind, Kind::kModeReport);
+  EXPECT_EQ(k.mode, 69);
+  EXPECT_EQ(k.value, 2);
+  k = keys.next(0);
+  EXPECT_EQ(k.mode, 1000);
+  EXPECT_EQ(k.value, 0);
 }
 
 TEST(KeyParser, AFullQueueKeepsTheRestForLater) {

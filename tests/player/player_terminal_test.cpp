@@ -23,6 +23,13 @@ bool pump_until(PtySession& s, const Done& done) {
   return done();
 }
 
+// Whether a row of the screen shows text.
+bool shown(const PtySession& s, const std::string& text) {
+  for (int y = 0; y < 50; ++y)
+    if (s.row_text(y).find(text) != std::string::npos) return true;
+  return false;
+}
+
 class PlayerTerminalTest : public ShowFileSuite {
  protected:
   // Escape, signals and the message box must all leave the terminal as it was.
@@ -93,14 +100,70 @@ TEST_F(PlayerTerminalTest, SignalsEndItWithTheTerminalRestored) {
   }
 }
 
+// Counts the times text occurs in the output from at on.
+size_t count_in(const std::string& out, const std::string& text, size_t at = 0) {
+  size_t n = 0;
+  for (at = out.find(text, at); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+  return n;
+}
+
+// Where the terminal answers where its cursor is, each frame asks it, and no
+// frame goes out while the last two frames' answers are due (the terminal has
+// read all but the last by then), unless a quarter second has passed. Where it
+// never answers, the question is asked once and frames go on.
+TEST_F(PlayerTerminalTest, PresentsWaitForTheTerminalToAnswer) {
+  const std::string ask = "\033[6n";
+  PtySession quiet({PLAYER_PATH}, show_dir(), 80, 50);
+  quiet.pump(1500);
+  EXPECT_EQ(count_in(quiet.output(), ask), 1u);
+  EXPECT_GT(count_in(quiet.output(), "\033[?25l"), 0u);
+  quiet.send("\033");
+  EXPECT_EQ(quiet.wait(2000), 0);
+
+  PtySession s({PLAYER_PATH}, show_dir(), 80, 50);
+  ASSERT_TRUE(pump_until(s, [&] { return count_in(s.output(), ask) == 1; }));
+  s.send("\033[50;80R");  // it answers: from now on each frame waits
+  ASSERT_TRUE(pump_until(s, [&] { return count_in(s.output(), ask) == 2; }));
+  const size_t from = s.output().size();
+  s.pump(1000);  // no answers: two frames each quarter second
+  const size_t frames = count_in(s.output(), ask, from);
+  EXPECT_GE(frames, 2u);
+  EXPECT_LE(frames, 10u);
+  // Answered at once, frames come at the display's pace again.
+  const size_t answered_from = s.output().size();
+  for (int i = 0; i < 50; ++i) {
+    s.send("\033[50;80R");
+    s.pump(20);
+  }
+  EXPECT_GT(count_in(s.output(), ask, answered_from), 20u);
+  s.send("\033");
+  EXPECT_EQ(s.wait(2000), 0);
+  expect_terminal_restored(s);
+}
+
+// An answer still on its way when the show ends is read before the terminal
+// is given back: none reaches the shell.
+TEST_F(PlayerTerminalTest, LateAnswersDoNotReachTheShell) {
+  PtySession s({"/bin/sh", "-i"}, show_dir(), 80, 50);
+  s.pump(200);
+  s.send(std::string("'") + PLAYER_PATH + "'\r");
+  ASSERT_TRUE(pump_until(s, [&] { return s.output().find("\033[6n") != std::string::npos; }));
+  s.send("\033[?69;0$y\033[?1;2c\033[50;80R");  // answers to others' questions, and its own
+  s.pump(300);
+  s.send("\033");  // the last frame's question is still unanswered
+  s.pump(150);
+  s.send("\033[50;80R");
+  ASSERT_TRUE(pump_until(s, [&] { return s.cursor_visible(); }));
+  s.send("echo show-status-$?\r");
+  EXPECT_TRUE(pump_until(s, [&] { return shown(s, "show-status-0"); }));
+  for (int y = 0; y < 50; ++y) EXPECT_EQ(s.row_text(y).find("80R"), std::string::npos) << y;
+  s.send("exit\r");
+  s.wait(2000);
+}
+
 TEST_F(PlayerTerminalTest, CtrlZGivesTheTerminalBackAndResumeTakesItAgain) {
   // Stopping needs job control: the player runs as a job of an interactive shell.
   // Each step is waited for (within seconds), not timed: a loaded machine is slow.
-  const auto shown = [](const PtySession& s, const std::string& text) {
-    for (int y = 0; y < 50; ++y)
-      if (s.row_text(y).find(text) != std::string::npos) return true;
-    return false;
-  };
   PtySession s({"/bin/sh", "-i"}, show_dir(), 80, 50);
   s.pump(200);
   s.send(std::string("'") + PLAYER_PATH + "'\r");
