@@ -209,7 +209,10 @@ TEST_F(OwnSoundTest, KeysWorkWhileTheSoundIsAwaited) {
     SCOPED_TRACE("Ctrl-Z while a named pipe is waited for");
     PtySession s({"/bin/sh", "-i"}, dir(), 80, 50, {"SDL_AUDIODRIVER=dummy"});
     s.pump(200);
-    s.send("'" + std::string(PLAYER_PATH) + "' '" + fifo + "'\r");
+    std::string line = "'";  // built piece by piece, as above
+    line += PLAYER_PATH;
+    line += "' '" + fifo + "'\r";
+    s.send(line);
     s.pump(500);
     s.send("\x1a");
     s.pump(500);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -33,15 +34,20 @@ TEST(ColorDepth, FollowsColortermThenTerminfo) {
 std::vector<uint8_t> entry(int magic, int numbers, int64_t colors, uint8_t names = 5,
                            uint8_t bools = 2) {
   const int size = magic == 01036 ? 4 : 2;
-  std::vector<uint8_t> e = {static_cast<uint8_t>(magic), static_cast<uint8_t>(magic >> 8),
+  const uint8_t header[] = {static_cast<uint8_t>(magic), static_cast<uint8_t>(magic >> 8),
                             names, 0, bools, 0,
                             static_cast<uint8_t>(numbers), 0, 0, 0, 0, 0};
-  e.insert(e.end(), size_t{names} + bools, 'x');
-  if (e.size() % 2) e.push_back(0);
+  // Sized once and filled in place (growing it trips GCC 12 -O3's bounds check).
+  std::vector<uint8_t> e(sizeof header + names + bools + 1 + static_cast<size_t>(numbers * size),
+                         'x');
+  std::copy(std::begin(header), std::end(header), e.begin());
+  size_t at = sizeof header + names + bools;
+  if (at % 2) e[at++] = 0;
   for (int i = 0; i < numbers; ++i) {
     const int64_t v = i == 13 ? colors : -1;
-    for (int b = 0; b < size; ++b) e.push_back(static_cast<uint8_t>(v >> (8 * b)));
+    for (int b = 0; b < size; ++b) e[at++] = static_cast<uint8_t>(v >> (8 * b));
   }
+  e.resize(at);
   return e;
 }
 
