@@ -277,7 +277,10 @@ bool TerminalConsole::present(const ConsoleFrame& frame) {
   if (!redraw_ && ::poll(&room, 1, 0) == 0) return poll_escape();
   if (!redraw_ && positions_due_ >= kFramesUnanswered) {
     if (now_ms() - position_asked_ms_ < kPositionWaitMs) return poll_escape();
-    positions_due_ = 0;  // the answers were lost: go on, and drop them if they come
+    // The answers are late or lost: go on. Answers come in the order asked,
+    // so any that still come pay off these first, not the questions to come.
+    answers_forgotten_ += positions_due_;
+    positions_due_ = 0;
   }
   if (frame.size() != picture_) {  // a picture of another size from now on
     picture_ = frame.size();
@@ -299,6 +302,7 @@ bool TerminalConsole::present(const ConsoleFrame& frame) {
     position_asked_ = true;
     ++positions_due_;
     position_asked_ms_ = now_ms();
+    note_answers_due(positions_due_ + answers_forgotten_, true);
   }
   const bool whole = write_all(bytes_.data(), size);
   const bool drew_all = redraw_;
@@ -314,9 +318,14 @@ bool TerminalConsole::present(const ConsoleFrame& frame) {
 // dropped.
 void TerminalConsole::take_answer(const KeyParser::Key& answer) {
   if (answer.kind != KeyParser::Kind::kPositionReport) return;
-  if (positions_due_ == 0) return;  // not asked for: a key (Shift+F3) that looks the same
-  --positions_due_;
+  if (answers_forgotten_ > 0) {
+    --answers_forgotten_;
+  } else {
+    if (positions_due_ == 0) return;  // not asked for: a key (Shift+F3) that looks the same
+    --positions_due_;
+  }
   paced_by_answers_ = true;
+  note_answers_due(positions_due_ + answers_forgotten_, false);
 }
 
 // Before the terminal is given back: the answers still on their way are read
@@ -325,7 +334,7 @@ void TerminalConsole::drain_answers() {
   if (in_ < 0) return;
   for (;;) {
     const int64_t left = position_asked_ms_ + kAnswerDrainMs - now_ms();
-    if (positions_due_ == 0 || left <= 0 || lost_) return;
+    if (positions_due_ + answers_forgotten_ == 0 || left <= 0 || lost_) return;
     pollfd p{in_, POLLIN, 0};
     ::poll(&p, 1, static_cast<int>(left < 10 ? left : 10));
     read_keys();

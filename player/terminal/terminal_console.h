@@ -92,6 +92,7 @@ class TerminalConsole : public ConsoleDevice {
   bool position_asked_ = false;    // the first question has gone out
   bool paced_by_answers_ = false;  // the terminal answered one: from now on presents wait
   int positions_due_ = 0;          // questions of the cursor's position not answered yet
+  int answers_forgotten_ = 0;      // questions given up on (their answers come first, if at all)
   int64_t position_asked_ms_ = 0;   // when the last one went out
   ConsoleFrame shown_;       // what the screen shows now
   timespec next_present_{};

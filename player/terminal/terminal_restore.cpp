@@ -53,6 +53,10 @@ struct Restore {
   std::atomic<int> screen_taken{0};  // 1 while the screen is ours: raw keys, hidden cursor, ...
   std::atomic<int> owner{0};         // 1 once a final restore has begun
   std::atomic<int> done{0};          // 1 once it has finished
+  // Answers the terminal still owes to the console's questions, and when the
+  // last question went out: a signal that ends the show reads them first.
+  std::atomic<int> answers_due{0};
+  std::atomic<int64_t> last_question_ms{0};
 };
 
 Restore restore;
@@ -76,6 +80,33 @@ void write_within(int fd, const char* data, size_t size, int wait_ms) {
   if (blocking) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   write_waiting(fd, data, size, wait_ms);
   if (blocking) ::fcntl(fd, F_SETFL, flags);
+}
+
+// How long after its last question the terminal's answers are waited for.
+constexpr int kAnswerWaitMs = 500;
+
+// Reads and drops the answers the terminal still owes (each ends in 'R'),
+// until they have all come or the wait is over, and whatever else waits on
+// the keys' terminal: none reaches the shell, or shows there when echo is
+// back. Async-signal-safe.
+void drop_answers_due() {
+  int due = restore.answers_due.exchange(0);
+  if (due <= 0 || restore.in < 0) return;
+  const int64_t until = restore.last_question_ms.load() + kAnswerWaitMs;
+  char buf[256];
+  while (due > 0) {
+    const int64_t left = until - now_ms();
+    if (left <= 0) break;
+    pollfd p{restore.in, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    const ssize_t n = ::read(restore.in, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) due -= buf[i] == 'R';
+  }
+  ::tcflush(restore.in, TCIFLUSH);
 }
 
 // Every ending signal and fault: give the terminal back, then end the way the
@@ -151,6 +182,11 @@ void prepare_restore_bytes(const std::string& s) {
   restore.current.store(next);
 }
 
+void note_answers_due(int due, bool asked_now) {
+  if (asked_now) restore.last_question_ms.store(now_ms());
+  restore.answers_due.store(due);
+}
+
 void mark_screen_taken() {
   restore.screen_taken.store(1);
 }
@@ -178,6 +214,7 @@ void restore_terminal_for_good() {
     // (killed while stopped in the background, and continued) still gives
     // the terminal back instead of being stopped inside its handler for good.
     const HeldSignals held({SIGTTOU, SIGTTIN});
+    drop_answers_due();
     if (restore.have_saved) ::tcsetattr(restore.in, TCSANOW, &restore.saved);
     const RestoreBytes& b = restore.buffers[restore.current.load()];
     write_within(restore.out, b.bytes, b.size, kRestoreWaitMs);

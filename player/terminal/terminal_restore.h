@@ -31,6 +31,11 @@ void prepare_restore_bytes(const std::string& bytes);
 // gives it back.
 void mark_screen_taken();
 
+// How many answers the terminal still owes to the console's questions (a
+// question just went out where asked_now): a final restore reads them first,
+// for half a second after the last question at most, so none reaches the shell.
+void note_answers_due(int due, bool asked_now);
+
 // Gives the screen back for a while (a stop): the restore bytes and the saved
 // settings. Nothing when it is not taken.
 void give_screen_back_for_now();

@@ -141,24 +141,48 @@ TEST_F(PlayerTerminalTest, PresentsWaitForTheTerminalToAnswer) {
   expect_terminal_restored(s);
 }
 
-// An answer still on its way when the show ends is read before the terminal
-// is given back: none reaches the shell.
+// The answers still on their way when the show ends are read before the
+// terminal is given back, however it ends: none reaches the shell. They come
+// one by one after the key that ends the show; where the player had given up
+// waiting for some, those come first, and still count.
 TEST_F(PlayerTerminalTest, LateAnswersDoNotReachTheShell) {
-  PtySession s({"/bin/sh", "-i"}, show_dir(), 80, 50);
-  s.pump(200);
-  s.send(std::string("'") + PLAYER_PATH + "'\r");
-  ASSERT_TRUE(pump_until(s, [&] { return s.output().find("\033[6n") != std::string::npos; }));
-  s.send("\033[?69;0$y\033[?1;2c\033[50;80R");  // answers to others' questions, and its own
-  s.pump(300);
-  s.send("\033");  // the last frame's question is still unanswered
-  s.pump(150);
-  s.send("\033[50;80R");
-  ASSERT_TRUE(pump_until(s, [&] { return s.cursor_visible(); }));
-  s.send("echo show-status-$?\r");
-  EXPECT_TRUE(pump_until(s, [&] { return shown(s, "show-status-0"); }));
-  for (int y = 0; y < 50; ++y) EXPECT_EQ(s.row_text(y).find("80R"), std::string::npos) << y;
-  s.send("exit\r");
-  s.wait(2000);
+  const std::string ask = "\033[6n", answer = "\033[50;80R";
+  struct Case {
+    const char* what;
+    const char* key;
+    int quiet_ms;  // unanswered before the key (past 250 ms the player gives up on answers)
+    int status;
+  } cases[] = {
+      {"Escape", "\033", 100, 0},
+      {"Escape after answers were given up on", "\033", 700, 0},
+      {"Ctrl-C", "\x03", 100, 128 + SIGINT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PtySession s({"/bin/sh", "-i"}, show_dir(), 80, 50);
+    s.pump(200);
+    s.send(std::string("'") + PLAYER_PATH + "'\r");
+    ASSERT_TRUE(pump_until(s, [&] { return count_in(s.output(), ask) == 1; }));
+    s.send("\033[?69;0$y\033[?1;2c" + answer);  // answers to others' questions, and its own
+    size_t answered = 1;
+    for (int i = 0; i < 15; ++i) {  // answered at once for a while
+      s.pump(20);
+      for (; answered < count_in(s.output(), ask); ++answered) s.send(answer);
+    }
+    if (c.quiet_ms > 0) s.pump(c.quiet_ms);
+    s.send(c.key);
+    s.pump(50);
+    for (; answered < count_in(s.output(), ask); ++answered) {
+      s.send(answer);
+      s.pump(25);
+    }
+    ASSERT_TRUE(pump_until(s, [&] { return s.cursor_visible(); }));
+    s.send("echo show-status-$?\r");
+    EXPECT_TRUE(pump_until(s, [&] { return shown(s, "show-status-" + std::to_string(c.status)); }));
+    for (int y = 0; y < 50; ++y) EXPECT_EQ(s.row_text(y).find("80R"), std::string::npos) << y;
+    s.send("exit\r");
+    s.wait(2000);
+  }
 }
 
 TEST_F(PlayerTerminalTest, CtrlZGivesTheTerminalBackAndResumeTakesItAgain) {
