@@ -123,7 +123,8 @@ TEST_F(PlayerTerminalTest, PresentsWaitForTheTerminalToAnswer) {
   PtySession s({PLAYER_PATH}, show_dir(), 80, 50);
   ASSERT_TRUE(pump_until(s, [&] { return count_in(s.output(), ask) == 1; }));
   s.send("\033[50;80R");  // it answers: from now on each frame waits
-  ASSERT_TRUE(pump_until(s, [&] { return count_in(s.output(), ask) == 2; }));
+  // The next frames ask again: two may go out between two looks (60 a second).
+  ASSERT_TRUE(pump_until(s, [&] { return count_in(s.output(), ask) >= 2; }));
   const size_t from = s.output().size();
   s.pump(1000);  // no answers: two frames each quarter second
   const size_t frames = count_in(s.output(), ask, from);
