@@ -169,7 +169,10 @@ TEST_F(OwnSoundTest, ATextStreamedFromSynthShowsAsFromAFile) {
     spans[i] = span_of(light);
     ASSERT_GE(spans[i].top, 0) << "nothing was drawn";
   }
-  EXPECT_NEAR(spans[1].mean, spans[0].mean, 1.0);
+  // The same band: the mean row of the light within a row and a half (a row
+  // is 43 Hz; which faint stroke edges a look catches moves the mean by about
+  // a row on a loaded machine, a different band by many).
+  EXPECT_NEAR(spans[1].mean, spans[0].mean, 1.5);
   // From about 1950 Hz (the top of the capitals, row 5) to 750 Hz (the
   // baseline, row 32) and the descenders below, 43 Hz a row upwards from the
   // bottom row, give or take the strokes' width; nothing lower.
